@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds vornel and runs every test: the normal build (warnings as errors),
+# the same tests under the address and undefined-behaviour sanitizers, and
+# the Windows programs cross-built and run under Wine.
+# VORNEL_SKIP_WINDOWS=1 leaves out the Windows part for a quicker local loop.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+
+echo "== build and test"
+cmake -S . -B build -G Ninja -DVORNEL_WERROR=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== sanitizer build and test"
+cmake -S . -B build-asan -G Ninja -DVORNEL_WERROR=ON -DVORNEL_SANITIZE=ON -DVORNEL_BENCHMARKS=OFF
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE no-sanitizer
+
+if [ "${VORNEL_SKIP_WINDOWS:-0}" != "1" ] && [ -x scripts/test-windows.sh ]; then
+  echo "== Windows build and test"
+  scripts/test-windows.sh
+fi

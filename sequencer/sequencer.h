@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "sequencer/note_state.h"
+#include "sequencer/release_voice.h"
+#include "song/song.h"
+
+// What start() hands out: the whole song's 16-bit samples.
+struct RenderOutput {
+    bool valid = false;
+    std::int16_t* samples = nullptr;
+    std::uint32_t sampleCount = 0;
+};
+
+// Plays a Song's eight channels into whole-song 16-bit mono PCM at 44100
+// samples per second, one row (six ticks) at a time. The song must meet the
+// song limits (checkSongLimits) before it gets here.
+class Sequencer {
+public:
+    static constexpr int ticksPerRow = 6;
+
+    Sequencer() = default;
+    ~Sequencer();
+    Sequencer(const Sequencer&) = delete;
+    Sequencer& operator=(const Sequencer&) = delete;
+
+    RenderOutput start(const Song& song);
+    std::uint32_t songLength() const;
+    void renderRow();
+
+    // Row processing: applies the current row's cells to the channels.
+    void processRow();
+    void moveToRelease(int channel);
+    void triggerNote(int channel, int note, int instrumentNumber);
+
+    RenderOutput output;
+    std::uint16_t tempo = 0;
+    std::uint32_t samplesPerTick = 0;
+    std::uint32_t totalTicks = 0;
+    std::uint32_t renderPosition = 0;
+    std::vector<float> mixBuffer;
+    std::vector<std::int16_t> pcmBuffer;
+    std::uint32_t row = 0;
+    std::uint32_t orderIndex = 0;
+    const Pattern* currentPattern = nullptr;
+    bool followOrder = false;
+    std::array<Instrument*, channelCount> instances{};  // owned
+    std::array<NoteState, channelCount> states{};
+    std::array<ReleaseVoice, channelCount> releaseVoices{};
+    const Song* song = nullptr;
+
+    // Row step bookkeeping: samples already copied into the image, and the
+    // last "Rendered: " percentage printed.
+    std::uint32_t copyPosition = 0;
+    std::int32_t lastRenderedPercent = -1;
+    // Where the verbose player's "Rendered: " lines go; none when null.
+    std::ostream* renderProgress = nullptr;
+};
+
+// The player's row step: processes, renders and copies one row into
+// imageData (the WAV image's data area); false after the song's last row.
+bool stepRow(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output);

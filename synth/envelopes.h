@@ -1,0 +1,44 @@
+#pragma once
+
+#include "synth/instrument.h"
+
+// Attack, decay, sustain, release envelope counted in samples; multiplies
+// input 0 by its level.
+class Instrument_ADSR final : public Instrument {
+public:
+    Instrument* clone() const override;
+    float sample(const NoteState& state) override;
+    void reset() override;
+
+    std::uint32_t attack = 0;
+    std::uint32_t decay = 0;
+    float sustain = 0.0f;
+    std::uint32_t release = 0;
+    std::uint32_t gateLength = 0;
+
+    float currentLevel = 0.0f;
+    float attackStep = 0.0f;
+    float decayStep = 0.0f;
+    float releaseStep = 0.0f;
+    std::uint32_t elapsed = 0;
+};
+
+// Breakpoint envelope: 16 levels joined by 15 equal linear ramps spread over
+// `duration` samples; multiplies input 0 by its level.
+class Instrument_Interp final : public Instrument {
+public:
+    static constexpr int pointCount = 16;
+
+    Instrument* clone() const override;
+    float sample(const NoteState& state) override;
+    void reset() override;
+
+    std::uint32_t duration = 0;
+    std::array<float, pointCount> points{};
+
+    std::int32_t segment = 0;
+    std::int32_t segmentLength = 0;
+    std::int32_t segmentElapsed = 0;
+    float currentValue = 0.0f;
+    float segmentStep = 0.0f;
+};

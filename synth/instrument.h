@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct NoteState;
+
+// A synthesis node. Each node owns its (up to four) inputs; a root owns its
+// whole tree. Songs hold prototype trees that are only ever cloned; playing
+// notes sample private copies made with cloneTree and restarted with
+// resetTree.
+class Instrument {
+public:
+    static constexpr int inputCount = 4;
+
+    virtual ~Instrument();
+    // A new node of the same kind with every field copied, input links
+    // included (they still point at this node's children; cloneTree
+    // replaces them at once). Null when memory runs out.
+    virtual Instrument* clone() const = 0;
+    // Advances the node by one sample and returns its output.
+    virtual float sample(const NoteState& state) = 0;
+    // Restarts the node's running state; most kinds have none.
+    virtual void reset() {}
+    // The value of input `index` for this sample: 1.0 when the input is
+    // empty, so an empty input acts as a neutral factor.
+    virtual float input(int index, const NoteState& state);
+
+    // Deep copy: shares no node with this tree. Null when memory runs out.
+    Instrument* cloneTree() const;
+    // Resets the inputs' subtrees in index order, children first, then
+    // this node.
+    void resetTree();
+
+    std::uint32_t typeCode = 0;
+    std::array<Instrument*, inputCount> inputs{};
+
+protected:
+    Instrument() = default;
+    // Shallow copy for clone(): the copy does not own the children it
+    // points at until cloneTree replaces the links.
+    Instrument(const Instrument&) = default;
+    Instrument& operator=(const Instrument&) = delete;
+};
+
+// The node for a song type code (1 to 11) with empty inputs and zeroed
+// parameters; null for 0, for codes above 11 and when memory runs out.
+Instrument* createInstrument(std::uint32_t typeCode);
+
+// Type codes of the node kinds.
+namespace TypeCode {
+constexpr std::uint32_t adsr = 1;
+constexpr std::uint32_t pitch = 2;
+constexpr std::uint32_t sum = 3;
+constexpr std::uint32_t sumAlt = 4;
+constexpr std::uint32_t amplify = 5;
+constexpr std::uint32_t interp = 6;
+constexpr std::uint32_t sine = 7;
+constexpr std::uint32_t saw = 8;
+constexpr std::uint32_t triangle = 9;
+constexpr std::uint32_t square = 10;
+constexpr std::uint32_t noise = 11;
+constexpr std::uint32_t highest = 11;
+}  // namespace TypeCode

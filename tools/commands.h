@@ -1,0 +1,12 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+// Each subcommand of the vornel tool registers itself on the app; its
+// callback stores the exit status (0 success, 1 bad input or failed write)
+// in `status`. Wrong usage exits with 2 before any callback runs.
+void addCompileCommand(CLI::App& app, int& status);
+void addDumpCommand(CLI::App& app, int& status);
+void addInfoCommand(CLI::App& app, int& status);
+void addRenderCommand(CLI::App& app, int& status);
+void addPlayCommand(CLI::App& app, int& status);

@@ -1,0 +1,19 @@
+#include "tools/commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"vornel: compile, inspect, render and play vornel songs.\n"
+                 "A SONG is a song block or a song text; - means standard input or output."};
+    app.require_subcommand(1);
+    int status = 0;
+    addCompileCommand(app, status);
+    addDumpCommand(app, status);
+    addInfoCommand(app, status);
+    addRenderCommand(app, status);
+    addPlayCommand(app, status);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+    return status;
+}
