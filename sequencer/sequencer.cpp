@@ -1,1 +1,172 @@
-// (being written)
+#include "sequencer/sequencer.h"
+
+#include "synth/truncate.h"
+
+namespace {
+
+// Numerator of the tick length: 44100 samples a second times 60 seconds,
+// over tempo x 24 ticks a minute.
+constexpr std::uint32_t tickNumerator = 2646000;
+
+// Adds one voice's term into the mix at a sample index, rounded to float.
+inline void addToMix(float& mix, double term)
+{
+    mix = static_cast<float>(static_cast<double>(mix) + term);
+}
+
+void runTickHooks(NoteState& state)
+{
+    for (PlayEffect* effect : state.effectSlots) {
+        if (effect != nullptr) {
+            effect->onTick(state);
+        }
+    }
+}
+
+void runSampleHooks(NoteState& state)
+{
+    for (PlayEffect* effect : state.effectSlots) {
+        if (effect != nullptr) {
+            effect->onSample(state);
+        }
+    }
+}
+
+// One sample of a fading voice, weighted by the square of the fade left.
+float releaseContribution(ReleaseVoice& voice)
+{
+    const float g = static_cast<float>(static_cast<double>(voice.fadeRemaining) / 500.0);
+    const float r = voice.instance->sample(voice.state);
+    voice.fadeRemaining -= 1;
+    const float u = static_cast<float>(static_cast<double>(r) * static_cast<double>(g)
+                                       * static_cast<double>(voice.state.volume));
+    return static_cast<float>(static_cast<double>(u) * static_cast<double>(g));
+}
+
+}  // namespace
+
+std::int16_t convertMixSample(float mix, std::uint8_t masterVolume)
+{
+    const double scaled = ((static_cast<double>(mix) * 32767.0) * static_cast<double>(masterVolume)) / 255.0;
+    // Only the low 16 bits are kept: no clipping, out-of-range values wrap.
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(truncateToInt32(scaled)));
+}
+
+Sequencer::~Sequencer()
+{
+    clearInstances();
+}
+
+void Sequencer::clearInstances()
+{
+    for (Instrument*& instance : instances) {
+        delete instance;
+        instance = nullptr;
+    }
+}
+
+RenderOutput Sequencer::start(const Song& startSong)
+{
+    mixBuffer = {};
+    pcmBuffer = {};
+    song = &startSong;
+    tempo = startSong.tempo;
+    orderIndex = 0;
+    samplesPerTick = tickNumerator / (static_cast<std::uint32_t>(tempo) * 24u);
+    currentPattern = startSong.patterns[startSong.order[0]].get();
+    totalTicks = songLength();
+    output = RenderOutput{};
+    followOrder = true;
+
+    const std::uint32_t n = samplesPerTick * totalTicks;
+    mixBuffer.assign(n, 0.0f);
+    pcmBuffer.resize(n);
+
+    // A restarted Sequencer plays its new song exactly as a fresh one would:
+    // no note, effect setting or fade carries over from the previous song.
+    clearInstances();
+    for (int ch = 0; ch < channelCount; ++ch) {
+        states[ch] = NoteState{};
+        ReleaseVoice& voice = releaseVoices[ch];
+        delete voice.instance;
+        voice.instance = nullptr;
+        voice.state = NoteState{};
+        voice.fadeRemaining = 0;
+    }
+    copyPosition = 0;
+    lastRenderedPercent = -1;
+
+    output = RenderOutput{true, pcmBuffer.data(), n};
+    row = 0;
+    renderPosition = 0;
+    return output;
+}
+
+std::uint32_t Sequencer::songLength() const
+{
+    std::uint32_t rows = 0;
+    for (std::uint32_t entry = 0; entry < song->orderLength; ++entry) {
+        const std::uint8_t patternIndex = song->order[entry];
+        if (patternIndex >= song->patternCount) {
+            return 0;
+        }
+        rows += song->patterns[patternIndex]->rowCount;
+    }
+    return rows * ticksPerRow;
+}
+
+void Sequencer::renderRow()
+{
+    for (int ch = 0; ch < channelCount; ++ch) {
+        for (int tick = 0; tick < ticksPerRow; ++tick) {
+            renderTick(ch, renderPosition + static_cast<std::uint32_t>(tick) * samplesPerTick);
+        }
+    }
+    const std::uint32_t rowSamples = ticksPerRow * samplesPerTick;
+    for (std::uint32_t j = 0; j < rowSamples; ++j) {
+        const std::uint32_t i = renderPosition + j;
+        pcmBuffer[i] = convertMixSample(mixBuffer[i], song->masterVolume);
+    }
+    renderPosition += rowSamples;
+}
+
+void Sequencer::retrigger(int channel)
+{
+    NoteState& state = states[channel];
+    Instrument*& instance = instances[channel];
+    if (instance != nullptr) {
+        Instrument* copy = instance->cloneTree();
+        moveToRelease(channel);
+        instance = copy;
+        if (instance != nullptr) {
+            instance->resetTree();
+        }
+        state.pitch = state.retriggerPitch;
+    }
+    // Without an instance there is nothing to restart: the request is only
+    // cleared and the pitch stays.
+    state.retrigger = false;
+}
+
+void Sequencer::renderTick(int channel, std::uint32_t tickStart)
+{
+    NoteState& state = states[channel];
+    runTickHooks(state);
+    if (state.retrigger) {
+        retrigger(channel);
+    }
+
+    Instrument* instance = instances[channel];
+    ReleaseVoice& voice = releaseVoices[channel];
+    float* mix = mixBuffer.data() + tickStart;
+    for (std::uint32_t k = 0; k < samplesPerTick; ++k) {
+        if (instance != nullptr) {
+            runSampleHooks(state);
+            const float s = instance->sample(state);
+            addToMix(mix[k], static_cast<double>(s) * static_cast<double>(state.volume));
+        }
+        if (voice.fadeRemaining > 0) {
+            addToMix(mix[k], static_cast<double>(releaseContribution(voice)));
+        }
+    }
+}

@@ -59,7 +59,19 @@ public:
     std::int32_t lastRenderedPercent = -1;
     // Where the verbose player's "Rendered: " lines go; none when null.
     std::ostream* renderProgress = nullptr;
+
+private:
+    // One tick of one channel: its tick hooks, a pending retrigger, then
+    // its instance and release voice mixed in from sample tickStart on.
+    void renderTick(int channel, std::uint32_t tickStart);
+    // Restarts the channel's instance from a reset copy of itself.
+    void retrigger(int channel);
+    void clearInstances();
 };
+
+// A mix value as a 16-bit sample: scaled by masterVolume / 255, truncated
+// toward zero, and wrapped to the low 16 bits (no clipping).
+std::int16_t convertMixSample(float mix, std::uint8_t masterVolume);
 
 // The player's row step: processes, renders and copies one row into
 // imageData (the WAV image's data area); false after the song's last row.
