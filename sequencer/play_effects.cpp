@@ -6,8 +6,10 @@
 
 namespace {
 
-// The single-precision 6.283185 that serves as a full turn.
+// The effects' constants are single-precision numbers: 6.283185 serves as a
+// full turn, 1.5707963 as a quarter turn.
 constexpr double fullTurn = static_cast<double>(6.283185f);
+constexpr double quarterTurn = static_cast<double>(1.5707963f);
 
 int parameterByte(const EffectCommand& command) {
     return command.paramHigh * 16 + command.paramLow;
@@ -61,7 +63,7 @@ void Vibra::onSample(NoteState& state) {
 }
 
 void Pan::setUp(const EffectCommand& command) {
-    angle = static_cast<float>((parameterByte(command) - 128) * 1.5707963 * 0.0078125);
+    angle = static_cast<float>((parameterByte(command) - 128) * quarterTurn * 0.0078125);
 }
 
 void Pan::onTick(NoteState& state) {
