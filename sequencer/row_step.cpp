@@ -6,15 +6,13 @@
 namespace {
 
 // Prints "Rendered: N %" when the share already copied has grown by a whole
-// percent. The product is taken in 64 bits: copyPosition x 100 overflows 32
-// bits on songs longer than about 16 minutes.
+// percent.
 void reportProgress(Sequencer& sequencer, const RenderOutput& output)
 {
     if (sequencer.renderProgress == nullptr || output.sampleCount == 0) {
         return;
     }
-    const std::uint64_t percent = static_cast<std::uint64_t>(sequencer.copyPosition) * 100u / output.sampleCount;
-    const auto p = static_cast<std::int32_t>(percent);
+    const std::int32_t p = renderedPercent(sequencer.copyPosition, output.sampleCount);
     if (p > sequencer.lastRenderedPercent) {
         sequencer.lastRenderedPercent = p;
         *sequencer.renderProgress << "Rendered: " << p << " %" << std::endl;
@@ -42,6 +40,13 @@ bool advance(Sequencer& sequencer)
 }
 
 }  // namespace
+
+std::int32_t renderedPercent(std::uint32_t copied, std::uint32_t total)
+{
+    // In 64 bits: copied x 100 overflows 32 bits once a song passes about
+    // 16 minutes.
+    return static_cast<std::int32_t>(static_cast<std::uint64_t>(copied) * 100u / total);
+}
 
 bool stepRow(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output)
 {

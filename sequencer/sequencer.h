@@ -76,3 +76,7 @@ std::int16_t convertMixSample(float mix, std::uint8_t masterVolume);
 // The player's row step: processes, renders and copies one row into
 // imageData (the WAV image's data area); false after the song's last row.
 bool stepRow(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output);
+
+// The whole percent of a song of `total` samples that `copied` samples make,
+// truncated; total must not be 0.
+std::int32_t renderedPercent(std::uint32_t copied, std::uint32_t total);
