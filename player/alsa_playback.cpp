@@ -1,0 +1,114 @@
+#include "player/alsa_playback.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+
+namespace {
+
+constexpr unsigned sampleRate = 44100;
+constexpr unsigned deviceLatencyMicroseconds = 100000;
+// How far the stream may run ahead of the time since start.
+constexpr std::int64_t aheadMilliseconds = 200;
+// The longest single wait of the streaming thread.
+constexpr int waitMilliseconds = 20;
+
+// ALSA prints its own complaints on standard error; the players print
+// nothing of the kind.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+AlsaPlayback::~AlsaPlayback() { stop(); }
+
+bool AlsaPlayback::start(const std::int16_t* samples, std::size_t count)
+{
+    stop();
+    snd_lib_error_set_handler(ignoreAlsaError);
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        return false;
+    }
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1,
+                           deviceLatencyMicroseconds) < 0) {
+        snd_pcm_close(pcm);
+        return false;
+    }
+    pcm_ = pcm;
+    samples_ = samples;
+    count_ = count;
+    startTime_ = std::chrono::steady_clock::now();
+    stopRequested_ = false;
+    thread_ = std::thread(&AlsaPlayback::stream, this);
+    return true;
+}
+
+void AlsaPlayback::stop()
+{
+    if (pcm_ == nullptr) {
+        return;
+    }
+    stopRequested_ = true;
+    thread_.join();
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+}
+
+std::size_t AlsaPlayback::framesAllowedNow() const
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - startTime_).count();
+    const auto allowed = static_cast<std::uint64_t>(elapsed + aheadMilliseconds) * sampleRate / 1000;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(allowed, count_));
+}
+
+// Writes what the device takes without blocking, up to `limit`; false when
+// the device has failed for good.
+bool AlsaPlayback::writeFrames(std::size_t& written, std::size_t limit)
+{
+    const int ready = snd_pcm_wait(pcm_, waitMilliseconds);
+    if (ready < 0) {
+        // An underrun or a suspend; recover puts the device back in order.
+        return snd_pcm_recover(pcm_, ready, 1) >= 0;
+    }
+    const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+    if (room < 0) {
+        return snd_pcm_recover(pcm_, static_cast<int>(room), 1) >= 0;
+    }
+    const std::size_t frames = std::min(static_cast<std::size_t>(room), limit - written);
+    if (frames == 0) {
+        return true;
+    }
+    const snd_pcm_sframes_t done = snd_pcm_writei(pcm_, samples_ + written, frames);
+    if (done == -EAGAIN) {
+        return true;
+    }
+    if (done < 0) {
+        return snd_pcm_recover(pcm_, static_cast<int>(done), 1) >= 0;
+    }
+    written += static_cast<std::size_t>(done);
+    return true;
+}
+
+void AlsaPlayback::stream()
+{
+    std::size_t written = 0;
+    while (!stopRequested_ && written < count_) {
+        const std::size_t limit = framesAllowedNow();
+        if (written >= limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMilliseconds / 2));
+            continue;
+        }
+        if (!writeFrames(written, limit)) {
+            return;
+        }
+    }
+    // A device starts once its buffer is full; a short or last stretch that
+    // does not fill it must be started by hand.
+    if (!stopRequested_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) {
+        snd_pcm_start(pcm_);
+    }
+}

@@ -1,0 +1,67 @@
+#include "player/escape_scanner.h"
+
+namespace {
+
+constexpr std::uint8_t escapeByte = 0x1b;
+
+// A control sequence (ESC [ ...) ends with a byte from '@' to '~'.
+bool isFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7e; }
+
+// Index just past the key sequence that starts with the ESC at `start`,
+// which is not the last byte.
+std::size_t skipSequence(const std::uint8_t* bytes, std::size_t count, std::size_t start)
+{
+    const std::uint8_t introducer = bytes[start + 1];
+    if (introducer == '[') {
+        std::size_t i = start + 2;
+        while (i < count && !isFinalByte(bytes[i])) {
+            ++i;
+        }
+        return i < count ? i + 1 : count;
+    }
+    if (introducer == 'O') {
+        return start + 3 < count ? start + 3 : count;
+    }
+    return start + 2;
+}
+
+}  // namespace
+
+bool containsEscapeKey(const std::uint8_t* bytes, std::size_t count)
+{
+    std::size_t i = 0;
+    while (i < count) {
+        if (bytes[i] != escapeByte) {
+            ++i;
+            continue;
+        }
+        // ESC at the end, or ESC ESC (the key pressed twice): the key.
+        if (i + 1 == count || bytes[i + 1] == escapeByte) {
+            return true;
+        }
+        i = skipSequence(bytes, count, i);
+    }
+    return false;
+}
+
+bool endsInsideKeySequence(const std::uint8_t* bytes, std::size_t count)
+{
+    for (std::size_t i = count; i-- > 0;) {
+        if (bytes[i] == escapeByte) {
+            if (i + 1 == count) {
+                return true;
+            }
+            const std::uint8_t introducer = bytes[i + 1];
+            if (introducer == '[') {
+                for (std::size_t j = i + 2; j < count; ++j) {
+                    if (isFinalByte(bytes[j])) {
+                        return false;
+                    }
+                }
+                return true;
+            }
+            return introducer == 'O' && i + 2 == count;
+        }
+    }
+    return false;
+}

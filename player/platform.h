@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What the player takes from the operating system: asynchronous playback of
+// a WAV image held in memory, a millisecond clock, a pause and the Escape
+// key. One implementation per system, and a fake for the tests.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Starts playing the WAV image (44-byte header, then the samples) and
+    // returns at once. The image stays valid and keeps being filled while it
+    // plays, until stopPlayback. False when no sound could be started; the
+    // program goes on without sound then.
+    virtual bool startPlayback(const std::uint8_t* image, std::size_t size) = 0;
+
+    // Stops the sound started by startPlayback (if any still plays); after
+    // it returns, nothing reads the image any more.
+    virtual void stopPlayback() = 0;
+
+    // A millisecond count that wraps around in 32 bits.
+    virtual std::uint32_t milliseconds() = 0;
+
+    virtual void pause(std::uint32_t ms) = 0;
+
+    // True when Escape is down or has been pressed since the last call.
+    virtual bool escapePressed() = 0;
+};

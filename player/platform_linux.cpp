@@ -1,0 +1,132 @@
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "player/alsa_playback.h"
+#include "player/system_platform.h"
+#include "player/terminal_keys.h"
+
+namespace {
+
+// Sound through ALSA, Escape from the terminal, and a clean way out on
+// Ctrl-C (and on the other signals that end a program from its terminal):
+// the sound is stopped, the terminal restored, and the program exits with
+// 128 + the signal number, 130 for Ctrl-C.
+class LinuxPlatform final : public Platform {
+public:
+    LinuxPlatform();
+    ~LinuxPlatform() override;
+
+    bool startPlayback(const std::uint8_t* image, std::size_t size) override;
+    void stopPlayback() override;
+    std::uint32_t milliseconds() override;
+    void pause(std::uint32_t ms) override;
+    bool escapePressed() override { return keys_.escapePressed(); }
+
+private:
+    void watchSignals();
+
+    sigset_t watched_{};
+    std::mutex soundLock_;
+    AlsaPlayback sound_;
+    TerminalKeys keys_;
+    std::thread signalWatcher_;
+};
+
+// Tells the signal watcher to finish; it is never an interruption.
+constexpr int watcherQuit = SIGUSR1;
+
+TerminalKeys* restoreOnTerminate = nullptr;
+
+LinuxPlatform::LinuxPlatform()
+{
+    // Signals are taken by one thread with sigwait, where stopping the
+    // sound and exiting are safe. They are blocked here, before any other
+    // thread starts, so that every later thread inherits the block.
+    sigemptyset(&watched_);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, watcherQuit}) {
+        sigaddset(&watched_, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &watched_, nullptr);
+    signalWatcher_ = std::thread(&LinuxPlatform::watchSignals, this);
+
+    restoreOnTerminate = &keys_;
+    std::set_terminate([] {
+        if (restoreOnTerminate != nullptr) {
+            restoreOnTerminate->restore();
+        }
+        std::abort();
+    });
+}
+
+LinuxPlatform::~LinuxPlatform()
+{
+    pthread_kill(signalWatcher_.native_handle(), watcherQuit);
+    signalWatcher_.join();
+    stopPlayback();
+    restoreOnTerminate = nullptr;
+    keys_.restore();
+    pthread_sigmask(SIG_UNBLOCK, &watched_, nullptr);
+}
+
+void LinuxPlatform::watchSignals()
+{
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&watched_, &signal) != 0) {
+            continue;
+        }
+        if (signal == watcherQuit) {
+            return;
+        }
+        // The lock is kept to the end, so the main thread cannot start the
+        // sound again meanwhile.
+        soundLock_.lock();
+        sound_.stop();
+        keys_.restore();
+        _exit(128 + signal);
+    }
+}
+
+bool LinuxPlatform::startPlayback(const std::uint8_t* image, std::size_t size)
+{
+    // The samples follow the 44-byte header; the image is laid out as
+    // 16-bit values by the player.
+    constexpr std::size_t headerSize = 44;
+    if (size < headerSize) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> guard(soundLock_);
+    return sound_.start(reinterpret_cast<const std::int16_t*>(image + headerSize), (size - headerSize) / 2);
+}
+
+void LinuxPlatform::stopPlayback()
+{
+    const std::lock_guard<std::mutex> guard(soundLock_);
+    sound_.stop();
+}
+
+std::uint32_t LinuxPlatform::milliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
+}
+
+void LinuxPlatform::pause(std::uint32_t ms)
+{
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> createSystemPlatform() { return std::make_unique<LinuxPlatform>(); }

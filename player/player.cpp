@@ -1,0 +1,177 @@
+#include "player/player.h"
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "player/wav_header.h"
+#include "sequencer/sequencer.h"
+#include "song/song_limits.h"
+#include "song/song_reader.h"
+
+namespace {
+
+constexpr std::uint32_t pollMilliseconds = 50;
+constexpr std::int64_t sampleRate = 44100;
+
+// The WAV image: header and samples in one block. It is held as 16-bit
+// values so that the data area is properly typed for the row step; the
+// header fills the first 22 of them. Allocated cleared: were the playback
+// ever to overtake the rendering, it would play silence, not stale memory.
+class WavImage {
+public:
+    explicit WavImage(std::uint32_t sampleCount)
+        : values_(std::make_unique<std::int16_t[]>(headerValues + std::size_t{sampleCount})),
+          size_(wavHeaderSize + 2 * std::size_t{sampleCount})
+    {
+        const auto header = wavHeader(sampleCount);
+        std::memcpy(values_.get(), header.data(), header.size());
+    }
+
+    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(values_.get()); }
+    std::size_t size() const { return size_; }
+    std::int16_t* data() { return values_.get() + headerValues; }
+
+private:
+    static constexpr std::size_t headerValues = wavHeaderSize / sizeof(std::int16_t);
+    std::unique_ptr<std::int16_t[]> values_;
+    std::size_t size_;
+};
+
+// Milliseconds since start, as the unsigned 32-bit difference, so that the
+// wait survives the clock's wrap.
+std::int64_t elapsedSince(Platform& platform, std::uint32_t startTime)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint32_t>(platform.milliseconds() - startTime));
+}
+
+bool songHasPlayed(WaitEnd waitEnd, std::int64_t elapsed, std::uint32_t sampleCount)
+{
+    const std::int64_t n = sampleCount;
+    if (waitEnd == WaitEnd::songLengthPassed) {
+        return elapsed * sampleRate / 1000 > n;
+    }
+    return elapsed * sampleRate > n * 1000 + sampleRate;
+}
+
+// Prints "Playing: N %" when the elapsed share has grown by a whole percent.
+void reportPlaying(std::ostream& console, std::int64_t elapsed, std::uint32_t sampleCount,
+                   std::int32_t& lastPlayingPercent)
+{
+    const std::int64_t n = sampleCount;
+    const auto p = static_cast<std::int32_t>(elapsed * sampleRate / n / 10);
+    if (p > lastPlayingPercent) {
+        lastPlayingPercent = p;
+        console << "Playing: " << p << " %" << std::endl;
+    }
+}
+
+// Renders the rows left after the lead while the sound plays; false when
+// Escape ended it.
+bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, Platform& platform)
+{
+    while (stepRow(sequencer, image.data(), output)) {
+        if (platform.escapePressed()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void waitForEnd(Platform& platform, std::uint32_t startTime, std::uint32_t sampleCount,
+                const PlayerSettings& settings)
+{
+    std::int32_t lastPlayingPercent = -1;
+    for (;;) {
+        if (songHasPlayed(settings.waitEnd, elapsedSince(platform, startTime), sampleCount)) {
+            return;
+        }
+        platform.pause(pollMilliseconds);
+        if (settings.console != nullptr) {
+            reportPlaying(*settings.console, elapsedSince(platform, startTime), sampleCount, lastPlayingPercent);
+        }
+        if (platform.escapePressed()) {
+            return;
+        }
+    }
+}
+
+std::unique_ptr<Song> readPlayableSong(const std::uint8_t* block, std::uint32_t length, std::string& problem)
+{
+    SongReader reader(block, length);
+    std::unique_ptr<Song> song = readSong(reader);
+    if (!song) {
+        problem = "the song block is cut short or holds an unknown node";
+        return nullptr;
+    }
+    problem = checkSongLimits(*song);
+    if (!problem.empty()) {
+        return nullptr;
+    }
+    return song;
+}
+
+}  // namespace
+
+PlayerSettings verbosePlayerSettings()
+{
+    PlayerSettings settings;
+    settings.leadRows = 200;
+    settings.waitEnd = WaitEnd::songLengthPassed;
+    settings.console = &std::cout;
+    settings.errors = &std::cerr;
+    return settings;
+}
+
+PlayerSettings quietPlayerSettings()
+{
+    PlayerSettings settings;
+    settings.leadRows = 10;
+    settings.waitEnd = WaitEnd::oneMillisecondLater;
+    return settings;
+}
+
+int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& platform,
+                  const PlayerSettings& settings)
+{
+    std::string problem;
+    std::unique_ptr<Song> song = readPlayableSong(block, length, problem);
+    if (!song) {
+        if (settings.errors != nullptr) {
+            *settings.errors << "song refused: " << problem << std::endl;
+        }
+        return 1;
+    }
+
+    Sequencer sequencer;
+    sequencer.renderProgress = settings.console;
+    const RenderOutput output = sequencer.start(*song);
+    const std::uint32_t n = output.sampleCount;
+    auto image = std::make_unique<WavImage>(n);
+
+    bool moreRows = true;
+    for (std::uint32_t leadRow = 0; leadRow < settings.leadRows && moreRows; ++leadRow) {
+        moreRows = stepRow(sequencer, image->data(), output);
+    }
+
+    const bool playing = platform.startPlayback(image->bytes(), image->size());
+    if (!playing && settings.reportSilentPlayback && settings.errors != nullptr) {
+        *settings.errors << "no sound device could be opened; going on without sound" << std::endl;
+    }
+    const std::uint32_t startTime = platform.milliseconds();
+
+    const bool escaped = moreRows && !renderAhead(sequencer, *image, output, platform);
+    if (!escaped) {
+        waitForEnd(platform, startTime, n, settings);
+    }
+
+    if (settings.console != nullptr) {
+        *settings.console << "Playback ended." << std::endl;
+    }
+    // The sound reads the image until it is stopped.
+    platform.stopPlayback();
+    image.reset();
+    song.reset();
+    return 0;
+}

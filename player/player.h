@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "player/platform.h"
+
+// How the wait for the end of the sound decides that the song has played.
+enum class WaitEnd {
+    // floor(elapsed x 44100 / 1000) > n: as soon as the song's length has
+    // passed (the verbose program).
+    songLengthPassed,
+    // elapsed x 44100 > n x 1000 + 44100: about one millisecond later (the
+    // quiet program).
+    oneMillisecondLater,
+};
+
+// What tells the two programs apart.
+struct PlayerSettings {
+    std::uint32_t leadRows = 200;
+    WaitEnd waitEnd = WaitEnd::songLengthPassed;
+    // "Rendered: ", "Playing: " and "Playback ended." lines; none when null.
+    std::ostream* console = nullptr;
+    // The one line about a song that cannot be played; none when null.
+    std::ostream* errors = nullptr;
+    // Also say on errors when no sound could be started (vornel play).
+    bool reportSilentPlayback = false;
+};
+
+PlayerSettings verbosePlayerSettings();
+PlayerSettings quietPlayerSettings();
+
+// The programs' entry point: reads the song block, renders it into a WAV
+// image in memory, plays the image while rendering ahead, and waits for the
+// song's length to pass or for Escape. Returns 0, or 1 when the song is
+// refused (cut short, unreadable or beyond the limits).
+int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& platform,
+                  const PlayerSettings& settings);
