@@ -1,8 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "song/song.h"
+
+// The largest sample count a song may have: the WAV header's sizes
+// (36 + 2 x samples) must fit in 32 bits.
+inline constexpr std::uint64_t maxSampleCount = 2147483629;
+
+// Samples per tick at a tempo: 2646000 / (tempo x 24), rounded down; 0 for
+// tempo 0.
+std::uint32_t samplesPerTickAt(std::uint16_t tempo);
+
+// The song's length in samples, computed in 64 bits, as the sequencer
+// would size its output (0 when an order entry names no pattern).
+std::uint64_t songSampleCount(const Song& song);
 
 // The limits a song must meet before it is rendered. Returns an empty
 // string when the song meets them all, otherwise a one-line message that

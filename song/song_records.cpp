@@ -1,0 +1,147 @@
+#include "song/song_records.h"
+
+#include "song/song_reader.h"
+#include "synth/instrument.h"
+
+int optionalEntryCount(std::uint8_t typeCode)
+{
+    if (typeCode == TypeCode::interp) {
+        return 16;
+    }
+    if (typeCode >= TypeCode::sine && typeCode <= TypeCode::square) {
+        return 15;
+    }
+    return 0;
+}
+
+int fixedValueCount(std::uint8_t typeCode)
+{
+    switch (typeCode) {
+    case TypeCode::adsr:
+        return 5;
+    case TypeCode::pitch:
+        return 0;
+    default:
+        return 1;  // gain, amplitude, duration or base frequency
+    }
+}
+
+namespace {
+
+// Mirrors readInstrument; false when the tree cannot be followed.
+std::unique_ptr<NodeRecord> decodeNode(SongReader& reader, int level)
+{
+    const std::uint8_t typeCode = reader.readByte();
+    if (typeCode == 0) {
+        return nullptr;
+    }
+    if (typeCode > TypeCode::highest || level > maxTreeDepth) {
+        reader.failed = true;
+        return nullptr;
+    }
+    auto node = std::make_unique<NodeRecord>();
+    node->typeCode = typeCode;
+    for (auto& input : node->inputs) {
+        input = decodeNode(reader, level + 1);
+    }
+    for (int i = 0; i < fixedValueCount(typeCode); ++i) {
+        node->fixedValues.push_back(reader.readU32());
+    }
+    const int entries = optionalEntryCount(typeCode);
+    if (entries > 0) {
+        const std::uint8_t low = reader.readByte();
+        const std::uint8_t high = reader.readByte();
+        node->presence = static_cast<std::uint16_t>((low | high << 8) & ((1u << entries) - 1));
+        for (int j = 0; j < entries; ++j) {
+            if ((node->presence >> j & 1) != 0) {
+                node->optionalValues[static_cast<std::size_t>(j)] = reader.readU32();
+            }
+        }
+    }
+    return node;
+}
+
+CellRecord decodeCell(SongReader& reader)
+{
+    CellRecord cell;
+    cell.present = true;
+    cell.flags = reader.readByte() & 0x0f;
+    if ((cell.flags & 1) != 0) {
+        cell.note = reader.readByte();
+    }
+    if ((cell.flags & 2) != 0) {
+        cell.instrumentNumber = reader.readByte();
+    }
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        if ((cell.flags >> (2 + slot) & 1) != 0) {
+            cell.effectCommand[slot] = reader.readByte();
+            cell.effectParameter[slot] = reader.readByte();
+        }
+    }
+    return cell;
+}
+
+PatternRecord decodePattern(SongReader& reader)
+{
+    PatternRecord pattern;
+    pattern.rowCount = reader.readByte();
+    pattern.channelMask = reader.readByte();
+    for (std::size_t t = 0; t < pattern.tracks.size(); ++t) {
+        auto& track = pattern.tracks[t];
+        track.assign(pattern.rowCount, CellRecord{});
+        if ((pattern.channelMask >> t & 1) == 0) {
+            continue;
+        }
+        std::array<std::uint8_t, 32> rowMask{};
+        for (std::size_t i = 0; i < (track.size() + 7) / 8; ++i) {
+            rowMask[i] = reader.readByte();
+        }
+        for (std::size_t row = 0; row < track.size(); ++row) {
+            if ((rowMask[row / 8] >> (row % 8) & 1) != 0) {
+                track[row] = decodeCell(reader);
+            }
+        }
+    }
+    return pattern;
+}
+
+}  // namespace
+
+bool decodeBlock(const std::uint8_t* block, std::uint32_t length, SongRecords& records, BlockOffsets* offsets)
+{
+    SongReader reader(block, length);
+    SongRecords result;
+    BlockOffsets where;
+
+    const std::uint8_t instrumentCount = reader.readByte();
+    for (int i = 0; i < instrumentCount; ++i) {
+        where.instruments.push_back(reader.position);
+        result.instruments.push_back(decodeNode(reader, 1));
+    }
+    const std::uint8_t patternCount = reader.readByte();
+    for (int i = 0; i < patternCount; ++i) {
+        where.patterns.push_back(reader.position);
+        result.patterns.push_back(decodePattern(reader));
+    }
+    where.order = reader.position;
+    result.order.resize(reader.readByte());
+    for (std::uint8_t& entry : result.order) {
+        entry = reader.readByte();
+    }
+    where.tempo = reader.position;
+    const std::uint8_t tempoLow = reader.readByte();
+    const std::uint8_t tempoHigh = reader.readByte();
+    result.tempo = static_cast<std::uint16_t>(tempoLow + 256 * tempoHigh);
+    result.masterVolume = reader.readByte();
+    where.size = reader.position;
+
+    if (reader.failed) {
+        records = SongRecords{};
+        return false;
+    }
+    records = std::move(result);
+    if (offsets != nullptr) {
+        *offsets = std::move(where);
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The song text: the readable form of a song block, for people (the format
+// is described in docs/song-text.md).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "song/song_records.h"
+
+struct TextError {
+    std::size_t line = 0;  // 1-based
+    std::size_t column = 0;  // 1-based
+    std::string message;  // says what was expected there
+};
+
+// Parses a song text. On an error returns false, fills `error` and leaves
+// `records` untouched.
+bool parseSongText(std::string_view text, SongRecords& records, TextError& error);
+
+// Writes the records as song text; parseSongText of the result gives
+// records that encode to the same block.
+std::string writeSongText(const SongRecords& records);
+
+// The text names of single values, shared with the tools.
+std::string noteText(std::uint8_t note);  // "A-4", "===", "^^^"
+std::string floatText(std::uint32_t bits);  // shortest form that reads back exactly
+std::string nodeKindText(std::uint8_t typeCode);  // "adsr", "osc sine", ...

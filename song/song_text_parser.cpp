@@ -1,0 +1,572 @@
+#include <bit>
+#include <charconv>
+#include <optional>
+
+#include "song/song_reader.h"
+#include "song/song_text.h"
+#include "song/song_text_names.h"
+
+namespace {
+
+struct Token {
+    std::string_view text;
+    std::size_t line;
+    std::size_t column;
+};
+
+bool isSeparator(char c) { return c == '{' || c == '}' || c == '=' || c == ':' || c == '|'; }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+int hexDigit(char c)
+{
+    if (isDigit(c)) {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The value of `digits` hex digits, or nothing.
+std::optional<std::uint32_t> parseHex(std::string_view text)
+{
+    std::uint32_t value = 0;
+    for (char c : text) {
+        const int digit = hexDigit(c);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+std::vector<Token> tokenize(std::string_view text)
+{
+    std::vector<Token> tokens;
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            lineStart = ++i;
+        } else if (isSpace(c)) {
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n') {
+                ++i;
+            }
+        } else {
+            const std::size_t start = i;
+            if (isSeparator(c)) {
+                ++i;
+            } else {
+                while (i < text.size() && !isSpace(text[i]) && !isSeparator(text[i])) {
+                    ++i;
+                }
+            }
+            tokens.push_back({text.substr(start, i - start), line, start - lineStart + 1});
+        }
+    }
+    return tokens;
+}
+
+// Thrown inside the parser only; parseSongText turns it into a TextError.
+struct ParseFailure {
+    TextError error;
+};
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : tokens_(tokenize(text))
+    {
+        std::size_t lines = 1;
+        for (char c : text) {
+            lines += c == '\n' ? 1 : 0;
+        }
+        end_ = {"", lines, 1};
+    }
+
+    SongRecords parse()
+    {
+        while (!atEnd()) {
+            statement();
+        }
+        if (!tempo_) {
+            failAtEnd("expected 'tempo' (a song needs tempo, volume and order)");
+        }
+        if (!volume_) {
+            failAtEnd("expected 'volume' (a song needs tempo, volume and order)");
+        }
+        if (!order_) {
+            failAtEnd("expected 'order' (a song needs tempo, volume and order)");
+        }
+        records_.tempo = *tempo_;
+        records_.masterVolume = *volume_;
+        return std::move(records_);
+    }
+
+private:
+    // ---- token access ----
+    bool atEnd() const { return next_ >= tokens_.size(); }
+    const Token& peek(std::size_t ahead = 0) const
+    {
+        return next_ + ahead < tokens_.size() ? tokens_[next_ + ahead] : end_;
+    }
+    const Token& take()
+    {
+        const Token& token = peek();
+        if (!atEnd()) {
+            ++next_;
+        }
+        return token;
+    }
+
+    [[noreturn]] void fail(const Token& at, const std::string& expected) const
+    {
+        std::string message = "expected " + expected;
+        message += at.text.empty() ? std::string(" at the end of the file")
+                                   : ", got '" + std::string(at.text) + "'";
+        throw ParseFailure{{at.line, at.column, message}};
+    }
+    [[noreturn]] void failWith(const Token& at, const std::string& message) const
+    {
+        throw ParseFailure{{at.line, at.column, message}};
+    }
+    [[noreturn]] void failAtEnd(const std::string& message) const { failWith(end_, message); }
+
+    void expect(std::string_view word, const std::string& what)
+    {
+        if (peek().text != word) {
+            fail(peek(), what);
+        }
+        take();
+    }
+
+    std::uint32_t number(const Token& token, std::uint32_t highest, const std::string& what) const
+    {
+        std::uint64_t value = 0;
+        if (token.text.empty() || token.text.size() > 10) {
+            fail(token, what);
+        }
+        for (char c : token.text) {
+            if (!isDigit(c)) {
+                fail(token, what);
+            }
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (value > highest) {
+            failWith(token, what + " is at most " + std::to_string(highest) + ", got " + std::string(token.text));
+        }
+        return static_cast<std::uint32_t>(value);
+    }
+
+    std::uint32_t floatBits(const Token& token, const std::string& what) const
+    {
+        const std::string_view text = token.text;
+        if (text.size() == 9 && text[0] == '$') {
+            if (auto bits = parseHex(text.substr(1))) {
+                return *bits;
+            }
+        }
+        float value = 0.0f;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || result.ptr != text.data() + text.size() || result.ec == std::errc::invalid_argument) {
+            fail(token, what + " (a number such as 440 or 0.5, or $ and 8 hex digits)");
+        }
+        if (result.ec == std::errc::result_out_of_range) {
+            failWith(token, what + " " + std::string(text) + " does not fit a single-precision number");
+        }
+        return std::bit_cast<std::uint32_t>(value);
+    }
+
+    // ---- statements ----
+    void statement()
+    {
+        const Token& keyword = take();
+        if (keyword.text == "instrument") {
+            instrument();
+        } else if (keyword.text == "pattern") {
+            pattern();
+        } else if (keyword.text == "tempo") {
+            once(tempo_.has_value(), keyword);
+            tempo_ = static_cast<std::uint16_t>(number(take(), 65535, "a tempo in beats per minute"));
+        } else if (keyword.text == "volume") {
+            once(volume_.has_value(), keyword);
+            volume_ = static_cast<std::uint8_t>(number(take(), 255, "a master volume in 255ths"));
+        } else if (keyword.text == "order") {
+            once(order_, keyword);
+            order();
+        } else {
+            fail(keyword, "'instrument', 'pattern', 'order', 'tempo' or 'volume'");
+        }
+    }
+
+    void once(bool seen, const Token& keyword) const
+    {
+        if (seen) {
+            failWith(keyword, "'" + std::string(keyword.text) + "' given twice");
+        }
+    }
+
+    void order()
+    {
+        const std::size_t line = tokens_[next_ - 1].line;
+        while (!atEnd() && peek().line == line) {
+            if (records_.order.size() == 255) {
+                failWith(peek(), "the order list holds at most 255 entries");
+            }
+            records_.order.push_back(static_cast<std::uint8_t>(number(take(), 255, "a pattern number")));
+        }
+        order_ = true;
+    }
+
+    void instrument()
+    {
+        const std::size_t expected = records_.instruments.size() + 1;
+        const Token& numberToken = take();
+        if (number(numberToken, 255, "an instrument number") != expected) {
+            fail(numberToken, "instrument number " + std::to_string(expected) + " (instruments count from 1 without gaps)");
+        }
+        expect("=", "'=' after the instrument number");
+        records_.instruments.push_back(nodeOrEmpty(1));
+    }
+
+    std::unique_ptr<NodeRecord> nodeOrEmpty(int level)
+    {
+        if (peek().text == "empty") {
+            take();
+            return nullptr;
+        }
+        return node(level);
+    }
+
+    std::uint8_t kind()
+    {
+        const Token& word = take();
+        std::string text(word.text);
+        if (text == "osc") {
+            text += ' ';
+            text += peek().text;
+            for (const KindName& kind : kindNames) {
+                if (kind.text == text) {
+                    take();
+                    return kind.typeCode;
+                }
+            }
+            fail(peek(), "a waveform after 'osc': 'sine', 'saw', 'triangle' or 'square'");
+        }
+        for (const KindName& kind : kindNames) {
+            if (kind.text == text) {
+                return kind.typeCode;
+            }
+        }
+        fail(word, "a node kind ('adsr', 'pitch', 'sum', 'sum4', 'amplify', 'interp', 'osc', 'noise') or 'empty'");
+    }
+
+    std::unique_ptr<NodeRecord> node(int level)
+    {
+        const Token& start = peek();
+        if (level > maxTreeDepth) {
+            failWith(start, "the tree is deeper than " + std::to_string(maxTreeDepth) + " levels");
+        }
+        auto record = std::make_unique<NodeRecord>();
+        record->typeCode = kind();
+        parameters(*record, start);
+        if (peek().text == "{") {
+            take();
+            int lastInput = -1;
+            while (peek().text != "}") {
+                const Token& indexToken = peek();
+                if (indexToken.text.empty()) {
+                    fail(indexToken, "'}' to close the inputs");
+                }
+                const int index = static_cast<int>(number(take(), 3, "an input number 0 to 3 or '}'"));
+                if (index <= lastInput) {
+                    failWith(indexToken, "input " + std::to_string(index) + " comes after input " +
+                                             std::to_string(lastInput) + "; list inputs in increasing order");
+                }
+                lastInput = index;
+                expect(":", "':' after the input number");
+                record->inputs[static_cast<std::size_t>(index)] = nodeOrEmpty(level + 1);
+            }
+            take();
+        }
+        return record;
+    }
+
+    void parameters(NodeRecord& record, const Token& start)
+    {
+        const std::vector<ParameterName> names = parameterNames(record.typeCode);
+        record.fixedValues.assign(static_cast<std::size_t>(fixedValueCount(record.typeCode)), 0);
+        std::vector<bool> given(names.size(), false);
+        while (peek(1).text == "=") {
+            const Token& nameToken = take();
+            take();
+            std::size_t n = 0;
+            while (n < names.size() && names[n].name != nameToken.text) {
+                ++n;
+            }
+            if (n == names.size()) {
+                fail(nameToken, parameterList(names) + " for '" + nodeKindText(record.typeCode) + "'");
+            }
+            if (given[n]) {
+                failWith(nameToken, "'" + names[n].name + "' given twice");
+            }
+            given[n] = true;
+            const ParameterName& name = names[n];
+            const Token& valueToken = take();
+            const std::uint32_t value = name.isFloat ? floatBits(valueToken, "a value for '" + name.name + "'")
+                                                     : number(valueToken, 4294967295u, "a whole number for '" + name.name + "'");
+            if (name.fixedIndex >= 0) {
+                record.fixedValues[static_cast<std::size_t>(name.fixedIndex)] = value;
+            } else {
+                record.presence = static_cast<std::uint16_t>(record.presence | 1u << name.optionalEntry);
+                record.optionalValues[static_cast<std::size_t>(name.optionalEntry)] = value;
+            }
+        }
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            if (names[n].required && !given[n]) {
+                fail(peek(), "'" + names[n].name + "=' for the '" + nodeKindText(record.typeCode) + "' at line " +
+                                 std::to_string(start.line) + ", column " + std::to_string(start.column));
+            }
+        }
+    }
+
+    static std::string parameterList(const std::vector<ParameterName>& names)
+    {
+        if (names.empty()) {
+            return "no parameter";
+        }
+        std::string list = "a parameter (";
+        for (std::size_t n = 0; n < names.size() && n < 4; ++n) {
+            list += (n == 0 ? "'" : ", '") + names[n].name + "'";
+        }
+        return list + (names.size() > 4 ? ", ...)" : ")");
+    }
+
+    // ---- patterns ----
+    void pattern()
+    {
+        const std::size_t expected = records_.patterns.size();
+        const Token& numberToken = take();
+        if (number(numberToken, 254, "a pattern number") != expected) {
+            fail(numberToken, "pattern number " + std::to_string(expected) + " (patterns count from 0 without gaps)");
+        }
+        PatternRecord record;
+        expect("rows", "'rows=' after the pattern number");
+        expect("=", "'=' after 'rows'");
+        record.rowCount = static_cast<std::uint8_t>(number(take(), 255, "a row count"));
+        for (auto& track : record.tracks) {
+            track.assign(record.rowCount, CellRecord{});
+        }
+        std::optional<std::uint8_t> listedTracks;
+        if (peek().text == "tracks") {
+            take();
+            expect("=", "'=' after 'tracks'");
+            listedTracks = trackList(take());
+        }
+        int lastRow = -1;
+        while (!atEnd() && isDigit(peek().text[0])) {
+            lastRow = row(record, lastRow);
+        }
+        std::uint8_t written = 0;
+        for (std::size_t t = 0; t < 8; ++t) {
+            for (const CellRecord& cell : record.tracks[t]) {
+                if (cell.present) {
+                    written = static_cast<std::uint8_t>(written | 1u << t);
+                }
+            }
+        }
+        if (listedTracks) {
+            const std::uint8_t outside = static_cast<std::uint8_t>(written & ~*listedTracks);
+            if (outside != 0) {
+                failWith(numberToken, "pattern " + std::to_string(expected) + " has a cell on channel " +
+                                          std::to_string(std::countr_zero(outside)) + ", which its tracks= leaves out");
+            }
+            record.channelMask = *listedTracks;
+        } else {
+            record.channelMask = written;
+        }
+        records_.patterns.push_back(std::move(record));
+    }
+
+    std::uint8_t trackList(const Token& token) const
+    {
+        const std::string what = "a list of channels 0 to 7 such as 0,1,5, or 'none'";
+        if (token.text == "none") {
+            return 0;
+        }
+        std::uint8_t mask = 0;
+        std::string_view rest = token.text;
+        while (true) {
+            const std::size_t comma = rest.find(',');
+            const std::string_view item = rest.substr(0, comma);
+            if (item.size() != 1 || item[0] < '0' || item[0] > '7') {
+                fail(token, what);
+            }
+            mask = static_cast<std::uint8_t>(mask | 1u << (item[0] - '0'));
+            if (comma == std::string_view::npos) {
+                return mask;
+            }
+            rest = rest.substr(comma + 1);
+        }
+    }
+
+    // One row line; returns its row number.
+    int row(PatternRecord& record, int lastRow)
+    {
+        const Token& rowToken = take();
+        const std::size_t line = rowToken.line;
+        const int rowNumber = static_cast<int>(number(rowToken, 254, "a row number"));
+        if (rowNumber >= record.rowCount) {
+            failWith(rowToken, "row " + std::to_string(rowNumber) + " is past the pattern's " +
+                                   std::to_string(record.rowCount) + " rows");
+        }
+        if (rowNumber <= lastRow) {
+            failWith(rowToken, "row " + std::to_string(rowNumber) + " comes after row " + std::to_string(lastRow) +
+                                   "; list rows in increasing order");
+        }
+        std::size_t channel = 0;
+        while (!atEnd() && peek().line == line) {
+            const Token& bar = take();
+            if (bar.text != "|") {
+                fail(bar, "'|' before the next cell");
+            }
+            std::vector<const Token*> words;
+            while (!atEnd() && peek().line == line && peek().text != "|") {
+                words.push_back(&take());
+            }
+            if (channel == 8) {
+                if (!words.empty() || (!atEnd() && peek().line == line)) {
+                    failWith(bar, "a row has at most 8 channels");
+                }
+                break;
+            }
+            record.tracks[channel][static_cast<std::size_t>(rowNumber)] = cell(words);
+            ++channel;
+        }
+        return rowNumber;
+    }
+
+    CellRecord cell(const std::vector<const Token*>& words) const
+    {
+        CellRecord record;
+        if (words.size() > 4) {
+            fail(*words[4], "'|' (a cell has at most 4 words: note, instrument, 2 effects)");
+        }
+        bool marked = false;
+        if (!words.empty()) {
+            marked = note(*words[0], record);
+        }
+        if (words.size() > 1) {
+            const Token& word = *words[1];
+            if (word.text != "..") {
+                record.instrumentNumber =
+                    static_cast<std::uint8_t>(number(word, 255, "an instrument number or '..'"));
+                record.flags |= 2;
+            }
+        }
+        for (std::size_t slot = 0; slot < 2 && slot + 2 < words.size(); ++slot) {
+            effect(*words[slot + 2], slot, record);
+        }
+        record.present = marked || record.flags != 0;
+        return record;
+    }
+
+    // Reads the note word; true when it is the '---' mark of a stored cell.
+    bool note(const Token& word, CellRecord& record) const
+    {
+        const std::string_view text = word.text;
+        if (text == "...") {
+            return false;
+        }
+        if (text == "---") {
+            return true;
+        }
+        record.flags |= 1;
+        if (text == "===") {
+            record.note = 1;
+            return false;
+        }
+        if (text == "^^^") {
+            record.note = 2;
+            return false;
+        }
+        static constexpr std::string_view names[] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                                     "F#", "G-", "G#", "A-", "A#", "B-"};
+        const std::string what = "a note ('C-4', 'F#3', '===', '^^^', '...' or '---')";
+        if (text.size() < 3) {
+            fail(word, what);
+        }
+        int semitone = -1;
+        for (int s = 0; s < 12; ++s) {
+            if (text.substr(0, 2) == names[s]) {
+                semitone = s;
+            }
+        }
+        if (semitone < 0) {
+            fail(word, what);
+        }
+        const Token octave{text.substr(2), word.line, word.column + 2};
+        const std::uint32_t value = number(octave, 21, "an octave") * 12 + static_cast<std::uint32_t>(semitone);
+        if (value > 255) {
+            failWith(word, "a note is at most D#21, got " + std::string(text));
+        }
+        record.note = static_cast<std::uint8_t>(value);
+        return false;
+    }
+
+    void effect(const Token& word, std::size_t slot, CellRecord& record) const
+    {
+        const std::string_view text = word.text;
+        if (text == "...") {
+            return;
+        }
+        std::optional<std::uint32_t> command;
+        std::optional<std::uint32_t> parameter;
+        if (text.size() == 5 && text[0] == '$') {
+            command = parseHex(text.substr(1, 2));
+            parameter = parseHex(text.substr(3, 2));
+        } else if (text.size() == 3 && isLetter(text[0])) {
+            command = static_cast<std::uint8_t>(text[0]);
+            parameter = parseHex(text.substr(1, 2));
+        }
+        if (!command || !parameter) {
+            fail(word, "an effect: a letter and two hex digits such as 'V40', or '...'");
+        }
+        record.flags = static_cast<std::uint8_t>(record.flags | 4u << slot);
+        record.effectCommand[slot] = static_cast<std::uint8_t>(*command);
+        record.effectParameter[slot] = static_cast<std::uint8_t>(*parameter);
+    }
+
+    std::vector<Token> tokens_;
+    std::size_t next_ = 0;
+    Token end_;
+    SongRecords records_;
+    std::optional<std::uint16_t> tempo_;
+    std::optional<std::uint8_t> volume_;
+    bool order_ = false;
+};
+
+}  // namespace
+
+bool parseSongText(std::string_view text, SongRecords& records, TextError& error)
+{
+    try {
+        Parser parser(text);
+        records = parser.parse();
+        return true;
+    } catch (const ParseFailure& failure) {
+        error = failure.error;
+        return false;
+    }
+}
