@@ -51,7 +51,7 @@ TEST(Adsr, ReleaseDuringTheAttackAddsToTheAttackStep)
 
 TEST(Adsr, ZeroLengthPhases)
 {
-    const struct {
+    struct {
         const char* what;
         InstrumentTree envelope;
         int releaseAt;
@@ -72,7 +72,7 @@ TEST(Adsr, ZeroLengthPhases)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Levels out = levels(std::move(const_cast<InstrumentTree&>(c.envelope)),
+        const Levels out = levels(std::move(c.envelope),
                                   static_cast<int>(c.expected.size()), c.releaseAt);
         EXPECT_EQ(out, c.expected);
     }
