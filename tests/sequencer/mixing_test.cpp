@@ -28,7 +28,7 @@ TEST_F(SequencerTest, ChannelSamplesAreScaledByVolumeAndMasterVolume)
     auto built = SongBuilder()
                      .tempo(1000)
                      .masterVolume(80)
-                     .instrument(new ProbeNode(0.5f))
+                     .instrument(new CountingNode(0.5f))
                      .pattern(1)
                      .at(0, 0, cell(57, 1))
                      .at(0, 3, cell(57, 1).fx('V', 0xFF))
@@ -42,7 +42,7 @@ TEST_F(SequencerTest, ChannelSamplesAreScaledByVolumeAndMasterVolume)
 TEST_F(SequencerTest, AReleaseVoiceFadesWithTheSquareOfTheFadeLeft)
 {
     auto built = SongBuilder()
-                     .instrument(new ProbeNode(1.0f))
+                     .instrument(new CountingNode(1.0f))
                      .pattern(2)
                      .at(0, 0, cell(57, 1).fx('V', 0xFF))
                      .at(1, 0, noteCut())
@@ -68,7 +68,7 @@ TEST_F(SequencerTest, AReleaseVoiceFadesWithTheSquareOfTheFadeLeft)
 TEST_F(SequencerTest, ReleaseVoicesUseTheVolumeTheyWereMovedWith)
 {
     auto built = SongBuilder()
-                     .instrument(new ProbeNode(1.0f))
+                     .instrument(new CountingNode(1.0f))
                      .pattern(2)
                      .at(0, 0, cell(57, 1).fx('V', 0x33))
                      .at(1, 0, noteCut().fx('V', 0xFF))
@@ -84,9 +84,9 @@ TEST_F(SequencerTest, TermsAreAddedChannelByChannel)
     // that channel 0's release voice comes before channel 1's instance.
     auto built = SongBuilder()
                      .tempo(1000)
-                     .instrument(new ProbeNode(1e8f))
-                     .instrument(new ProbeNode(-1e8f))
-                     .instrument(new ProbeNode(1.0f))
+                     .instrument(new CountingNode(1e8f))
+                     .instrument(new CountingNode(-1e8f))
+                     .instrument(new CountingNode(1.0f))
                      .pattern(2)
                      .at(0, 0, cell(57, 2))
                      .at(0, 1, cell(57, 3))
@@ -101,7 +101,7 @@ TEST_F(SequencerTest, TickHooksRunOnAnEmptyChannelAndSampleHooksDoNot)
 {
     auto built = SongBuilder()
                      .tempo(1000)
-                     .instrument(new ProbeNode(1.0f))
+                     .instrument(new CountingNode(1.0f))
                      .pattern(1)
                      .at(0, 0, empty().fx('V', 0x40).fx('F', 0x0F))
                      .at(0, 1, empty().fx('Q', 0x01))
@@ -120,7 +120,7 @@ TEST_F(SequencerTest, SampleHooksRunBeforeEachSampleOfASoundingChannel)
 {
     auto built = SongBuilder()
                      .tempo(1000)
-                     .instrument(new ProbeNode(1.0f))
+                     .instrument(new CountingNode(1.0f))
                      .pattern(1)
                      .at(0, 0, cell(57, 1).fx('F', 0x0F))
                      .build();
@@ -136,16 +136,16 @@ TEST_F(SequencerTest, ARetriggerRestartsACopyAndKeepsReleased)
 {
     auto built = SongBuilder()
                      .tempo(65535)  // one sample a tick
-                     .instrument(new ProbeNode(1.0f, &alive))
+                     .instrument(new CountingNode(1.0f, &alive))
                      .pattern(2)
                      .at(0, 0, cell(57, 1))
                      .at(1, 0, noteOff().fx('Q', 0x03))
                      .build();
     play(std::move(built));
     step();
-    ProbeNode* first = probeOn(0);
+    CountingNode* first = probeOn(0);
     step();  // ticks 0..5 of row 1: retriggers at ticks 2 and 5
-    ProbeNode* restarted = probeOn(0);
+    CountingNode* restarted = probeOn(0);
     ASSERT_NE(restarted, nullptr);
     EXPECT_NE(restarted, first);
     EXPECT_EQ(alive, 3);  // prototype, restarted note, the copy fading; the first one is gone
@@ -161,7 +161,7 @@ TEST_F(SequencerTest, ARetriggerTakesTheRetriggerPitch)
 {
     auto built = SongBuilder()
                      .tempo(1000)
-                     .instrument(new ProbeNode(1.0f))
+                     .instrument(new CountingNode(1.0f))
                      .pattern(2)
                      .at(0, 0, cell(60, 1).fx('J', 0x37))
                      .at(1, 0, empty().fx('J', 0x00))

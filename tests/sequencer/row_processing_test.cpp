@@ -6,7 +6,7 @@ namespace {
 SongBuilder probeSong(int* alive, int rows)
 {
     SongBuilder builder;
-    builder.tempo(1000).instrument(new ProbeNode(1.0f, alive)).pattern(rows);
+    builder.tempo(1000).instrument(new CountingNode(1.0f, alive)).pattern(rows);
     return builder;
 }
 
@@ -16,7 +16,7 @@ TEST_F(SequencerTest, AnEmptyRowEmptiesTheSlotsAndLetsTheNoteSound)
 {
     play(probeSong(&alive, 2).at(0, 0, cell(57, 1).fx('V', 0x80).fx('P', 0x10)).build());
     step();
-    ProbeNode* note = probeOn(0);
+    CountingNode* note = probeOn(0);
     ASSERT_NE(note, nullptr);
     step();
     EXPECT_EQ(stateOf(0).effectSlots[0], nullptr);
@@ -43,7 +43,7 @@ TEST_F(SequencerTest, CutOnASilentChannelLetsTheFadingVoiceGoOn)
     // Tempo 65535: one sample a tick, so the fade outlasts several rows.
     auto built = SongBuilder()
                      .tempo(65535)
-                     .instrument(new ProbeNode(1.0f, &alive))
+                     .instrument(new CountingNode(1.0f, &alive))
                      .pattern(4)
                      .at(0, 0, cell(57, 1))
                      .at(1, 0, noteCut())
@@ -71,14 +71,14 @@ TEST_F(SequencerTest, ANewNoteMovesTheOldOneIntoTheReleaseVoice)
 {
     play(probeSong(&alive, 2).at(0, 0, cell(57, 1)).at(1, 0, cell(60, 1)).build());
     step();
-    ProbeNode* old = probeOn(0);
+    CountingNode* old = probeOn(0);
     sequencer.row = 1;  // process the second row by hand, before any sample
     sequencer.processRow();
 
     EXPECT_EQ(voiceOf(0).instance, old);
     EXPECT_EQ(voiceOf(0).fadeRemaining, 500);
     EXPECT_EQ(voiceOf(0).state.pitch, 57.0f);
-    ProbeNode* fresh = probeOn(0);
+    CountingNode* fresh = probeOn(0);
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, old);
     EXPECT_EQ(fresh->samples, 0);
@@ -93,7 +93,7 @@ TEST_F(SequencerTest, ANewNoteOnAReleasedChannelStartsUnreleased)
     play(probeSong(&alive, 3).at(0, 0, cell(57, 1)).at(1, 0, noteOff()).at(2, 0, cell(62, 1)).build());
     stepRows(3);
     EXPECT_TRUE(voiceOf(0).state.released);
-    EXPECT_TRUE(asProbe(voiceOf(0).instance)->lastReleased);
+    EXPECT_TRUE(asCounting(voiceOf(0).instance)->lastReleased);
     EXPECT_FALSE(stateOf(0).released);
     EXPECT_FALSE(probeOn(0)->lastReleased);
     EXPECT_EQ(probeOn(0)->lastPitch, 62.0f);
@@ -125,7 +125,7 @@ TEST_F(SequencerTest, SlideTakesTheNoteWithoutStartingAnInstrument)
         slide.fx('S', 0x20);
         play(probeSong(&alive, 3).at(0, 0, cell(57, 1)).at(1, 0, noteOff()).at(2, 0, slide).build());
         stepRows(2);
-        ProbeNode* sounding = probeOn(0);
+        CountingNode* sounding = probeOn(0);
         step();
         EXPECT_EQ(probeOn(0), sounding);
         EXPECT_EQ(voiceOf(0).instance, nullptr);
@@ -160,7 +160,7 @@ TEST_F(SequencerTest, ANoteNamingNoUsableInstrumentActsAsACut)
         SCOPED_TRACE(instrument);
         auto built = SongBuilder()
                          .tempo(1000)
-                         .instrument(new ProbeNode(1.0f, &alive))
+                         .instrument(new CountingNode(1.0f, &alive))
                          .instrument(nullptr)
                          .pattern(3)
                          .at(0, 0, cell(57, 1))
@@ -169,7 +169,7 @@ TEST_F(SequencerTest, ANoteNamingNoUsableInstrumentActsAsACut)
                          .build();
         play(std::move(built));
         stepRows(2);
-        ProbeNode* old = probeOn(0);
+        CountingNode* old = probeOn(0);
         step();
         EXPECT_EQ(probeOn(0), nullptr);
         EXPECT_EQ(voiceOf(0).instance, old);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "probe_instrument.h"
+#include "counting_node.h"
 #include "sequencer/sequencer.h"
 #include "support/song_builder.h"
 
@@ -44,7 +44,7 @@ protected:
         return static_cast<std::uint32_t>(row) * Sequencer::ticksPerRow * sequencer.samplesPerTick;
     }
 
-    ProbeNode* probeOn(int channel) { return asProbe(sequencer.instances[static_cast<std::size_t>(channel)]); }
+    CountingNode* probeOn(int channel) { return asCounting(sequencer.instances[static_cast<std::size_t>(channel)]); }
     ReleaseVoice& voiceOf(int channel) { return sequencer.releaseVoices[static_cast<std::size_t>(channel)]; }
     NoteState& stateOf(int channel) { return sequencer.states[static_cast<std::size_t>(channel)]; }
 

@@ -6,21 +6,21 @@
 // A node for sequencer tests: returns a fixed value, remembers what the last
 // sample saw, and counts samples since its last reset. `alive` (when set)
 // counts the probes in existence, so a test sees when one is destroyed.
-class ProbeNode final : public Instrument {
+class CountingNode final : public Instrument {
 public:
-    explicit ProbeNode(float value, int* alive = nullptr) : value(value), alive(alive)
+    explicit CountingNode(float value, int* alive = nullptr) : value(value), alive(alive)
     {
         count(+1);
     }
-    ProbeNode(const ProbeNode& other) : Instrument(other), value(other.value), alive(other.alive)
+    CountingNode(const CountingNode& other) : Instrument(other), value(other.value), alive(other.alive)
     {
         samples = other.samples;
         resets = other.resets;
         count(+1);
     }
-    ~ProbeNode() override { count(-1); }
+    ~CountingNode() override { count(-1); }
 
-    Instrument* clone() const override { return new ProbeNode(*this); }
+    Instrument* clone() const override { return new CountingNode(*this); }
     float sample(const NoteState& state) override
     {
         lastPitch = state.pitch;
@@ -50,4 +50,4 @@ private:
     }
 };
 
-inline ProbeNode* asProbe(Instrument* node) { return dynamic_cast<ProbeNode*>(node); }
+inline CountingNode* asCounting(Instrument* node) { return dynamic_cast<CountingNode*>(node); }

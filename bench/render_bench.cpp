@@ -1,0 +1,90 @@
+// Render speed on a song shaped like the shipped one: four instruments of
+// Amplify / ADSR / chained oscillators with Pitch nodes, eight busy
+// channels, tempo 100, about two minutes long. The counter
+// "realtime_factor" is seconds of sound rendered per second of work.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "sequencer/sequencer.h"
+#include "support/song_builder.h"
+#include "support/tree_builder.h"
+#include "synth/random.h"
+
+namespace {
+
+using namespace build;
+
+InstrumentTree voice(std::uint32_t wave, float gain, std::uint32_t attack, std::uint32_t release,
+                     float detune)
+{
+    // The outer oscillator's output is scaled by a second oscillator, and
+    // both follow the note through their own Pitch node.
+    return amplify(gain,
+                   adsr(attack, 3308, 0.6f, release, 5405)
+                       .in(0, osc(wave)
+                                  .base(440)
+                                  .harmonic(1, 1.0f)
+                                  .harmonic(2, 0.5f)
+                                  .harmonic(3, 0.25f)
+                                  .harmonic(5, 0.125f)
+                                  .in(0, osc(TypeCode::sine).base(440 * detune).harmonic(1, 1.0f).in(1, pitch()))
+                                  .in(1, pitch())));
+}
+
+std::unique_ptr<Song> twoMinuteSong()
+{
+    SongBuilder builder;
+    builder.tempo(100).masterVolume(80);
+    builder.instrument(voice(TypeCode::sine, 0.3f, 552, 39414, 0.5f));
+    builder.instrument(voice(TypeCode::saw, 0.15f, 100, 8000, 2.0f));
+    builder.instrument(voice(TypeCode::triangle, 0.25f, 2000, 20000, 1.0f));
+    builder.instrument(voice(TypeCode::square, 0.1f, 50, 4000, 3.0f));
+
+    const int scale[] = {0, 2, 3, 5, 7, 8, 10, 12};
+    const char effects[] = {'V', 'H', 'J', 'F', 'P', 0, 0, 0};
+    for (int p = 0; p < 4; ++p) {
+        builder.pattern(64);
+        for (int ch = 0; ch < channelCount; ++ch) {
+            const int spacing = 2 + ch % 3;
+            for (int row = 0; row < 64; row += spacing) {
+                const int note = 33 + 12 * (ch % 3) + scale[(row / spacing + p + ch) % 8];
+                CellBuilder c = cell(note, 1 + ch % 4);
+                const char letter = effects[(row + ch) % 8];
+                if (letter != 0) {
+                    c.fx(letter, letter == 'V' ? 0xC0 : 0x37);
+                }
+                builder.at(row, ch, c);
+                if (row + 1 < 64 && ch % 2 == 1) {
+                    builder.at(row + 1, ch, noteOff());
+                }
+            }
+        }
+    }
+    builder.order({0, 1, 2, 3, 0, 1, 2, 3, 2, 3, 0, 1, 3});  // 832 rows, 124.8 s
+    return builder.build();
+}
+
+void BM_RenderTwoMinuteSong(benchmark::State& state)
+{
+    const std::unique_ptr<Song> song = twoMinuteSong();
+    std::vector<std::int16_t> image;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        restartRandom();
+        Sequencer sequencer;
+        const RenderOutput output = sequencer.start(*song);
+        image.resize(output.sampleCount);
+        while (stepRow(sequencer, image.data(), output)) {
+        }
+        benchmark::DoNotOptimize(image.data());
+        seconds += output.sampleCount / 44100.0;
+    }
+    state.counters["song_seconds"] = static_cast<double>(image.size()) / 44100.0;
+    state.counters["realtime_factor"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderTwoMinuteSong)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
