@@ -1,0 +1,325 @@
+// The entry point of both programs, driven through the fake platform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "player/player.h"
+#include "test_songs.h"
+
+namespace {
+
+enum class Build { verbose, quiet };
+
+const char* nameOf(Build build) { return build == Build::verbose ? "verbose" : "quiet"; }
+
+// Tempo 1000 gives 110 samples per tick: short rows keep long songs cheap.
+constexpr int fastTempo = 1000;
+constexpr std::size_t fastRowSamples = 6 * 110;
+
+// One run of a program, with standard output and error captured.
+struct PlayerRun {
+    FakePlatform platform;
+    std::string console;
+    std::string errors;
+    int status = -1;
+    bool reportSilentPlayback = false;
+
+    void play(const std::vector<std::uint8_t>& block, Build build)
+    {
+        PlayerSettings settings = build == Build::verbose ? verbosePlayerSettings() : quietPlayerSettings();
+        settings.reportSilentPlayback = reportSilentPlayback;
+        std::ostringstream out;
+        std::ostringstream err;
+        auto* oldOut = std::cout.rdbuf(out.rdbuf());
+        auto* oldErr = std::cerr.rdbuf(err.rdbuf());
+        status = playSongBlock(block.data(), static_cast<std::uint32_t>(block.size()), platform, settings);
+        std::cout.rdbuf(oldOut);
+        std::cerr.rdbuf(oldErr);
+        console = out.str();
+        errors = err.str();
+    }
+
+    std::vector<std::string> consoleLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(console);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    long count(const std::string& event) const
+    {
+        return std::count(platform.events.begin(), platform.events.end(), event);
+    }
+
+    // Escape queries made before the first pause of the wait.
+    long queriesBeforeWait() const
+    {
+        const auto firstPause = std::find_if(platform.events.begin(), platform.events.end(),
+                                             [](const std::string& e) { return e.rfind("pause", 0) == 0; });
+        return std::count(platform.events.begin(), firstPause, "escape?");
+    }
+};
+
+// How many whole rows of `image` hold the song's samples, checking that
+// they match the full render and that everything after them is silence.
+std::size_t rowsWritten(const std::vector<std::uint8_t>& image, const std::vector<std::int16_t>& whole,
+                        std::size_t rowSamples)
+{
+    const std::vector<std::int16_t> samples = FakePlatform::samplesOf(image);
+    EXPECT_EQ(samples.size(), whole.size());
+    std::size_t rows = 0;
+    while ((rows + 1) * rowSamples <= samples.size() &&
+           std::any_of(samples.begin() + static_cast<long>(rows * rowSamples),
+                       samples.begin() + static_cast<long>((rows + 1) * rowSamples), [](auto s) { return s != 0; })) {
+        ++rows;
+    }
+    const auto end = static_cast<long>(rows * rowSamples);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + end, whole.begin())) << "rendered rows differ";
+    EXPECT_TRUE(std::all_of(samples.begin() + end, samples.end(), [](auto s) { return s == 0; }))
+        << "unrendered part is not silent";
+    return rows;
+}
+
+// --- The lead, and what follows it.
+
+struct LeadCase {
+    Build build;
+    int songRows;
+    std::size_t leadRows;  // rows in the image when playback starts
+    long renderAheadQueries;  // Escape looks before the wait
+};
+
+class Lead : public testing::TestWithParam<LeadCase> {};
+
+TEST_P(Lead, RendersTheLeadThenPlaysAndRendersTheRestWithoutLookingAtEscapeBefore)
+{
+    const LeadCase c = GetParam();
+    const auto block = heldToneSong(c.songRows, fastTempo);
+    const auto whole = renderWhole(block);
+    PlayerRun run;
+    run.play(block, c.build);
+
+    EXPECT_EQ(run.status, 0);
+    ASSERT_FALSE(run.platform.events.empty());
+    EXPECT_EQ(run.platform.events.front(), "start") << "Escape looked at during the lead";
+    EXPECT_EQ(rowsWritten(run.platform.imageAtStart, whole, fastRowSamples), c.leadRows);
+    EXPECT_EQ(run.queriesBeforeWait(), c.renderAheadQueries);
+    EXPECT_EQ(FakePlatform::samplesOf(run.platform.imageAtStop), whole);
+    EXPECT_EQ(run.count("stop"), 1);
+    EXPECT_EQ(run.platform.events.back(), "stop");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, Lead,
+    testing::Values(LeadCase{Build::verbose, 205, 200, 4},  // one look per row that has a successor
+                    LeadCase{Build::verbose, 201, 200, 0},  // the one row left is the last
+                    LeadCase{Build::verbose, 150, 150, 0},  // whole song in the lead: straight to the wait
+                    LeadCase{Build::quiet, 25, 10, 14},
+                    LeadCase{Build::quiet, 10, 10, 0},
+                    LeadCase{Build::quiet, 3, 3, 0}),
+    [](const auto& info) { return std::string(nameOf(info.param.build)) + std::to_string(info.param.songRows); });
+
+// --- Escape.
+
+TEST(PlayerEscape, IsSeenAfterTheFirstRenderAheadRowAndSkipsTheRest)
+{
+    for (const auto& [build, lead] : {std::pair{Build::verbose, 200u}, std::pair{Build::quiet, 10u}}) {
+        SCOPED_TRACE(nameOf(build));
+        const auto block = heldToneSong(240, fastTempo);
+        PlayerRun run;
+        run.platform.escapeOnQuery = {1};
+        run.play(block, build);
+
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.platform.events, (std::vector<std::string>{"start", "escape?", "stop"}));
+        EXPECT_EQ(rowsWritten(run.platform.imageAtStop, renderWhole(block), fastRowSamples), lead + 1);
+    }
+}
+
+TEST(PlayerEscape, EndsTheWaitAfterAPauseAndIsFollowedByPlaybackEnded)
+{
+    // 20 rows at tempo 125: 105840 samples, all in the lead.
+    PlayerRun run;
+    run.platform.escapeOnQuery = {2};
+    run.play(heldToneSong(20, 125), Build::verbose);
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.platform.events,
+              (std::vector<std::string>{"start", "pause 50", "escape?", "pause 50", "escape?", "stop"}));
+    EXPECT_EQ(run.platform.stoppedAt - run.platform.startedAt, 100u);
+    EXPECT_EQ(run.consoleLines(),
+              (std::vector<std::string>{"Rendered: 0 %", "Rendered: 5 %", "Rendered: 10 %", "Rendered: 15 %",
+                                        "Rendered: 20 %", "Rendered: 25 %", "Rendered: 30 %", "Rendered: 35 %",
+                                        "Rendered: 40 %", "Rendered: 45 %", "Rendered: 50 %", "Rendered: 55 %",
+                                        "Rendered: 60 %", "Rendered: 65 %", "Rendered: 70 %", "Rendered: 75 %",
+                                        "Rendered: 80 %", "Rendered: 85 %", "Rendered: 90 %", "Rendered: 95 %",
+                                        "Playing: 2 %", "Playing: 4 %", "Playback ended."}));
+}
+
+// --- The wait's end, to the millisecond: the clock moves 1 ms per pause.
+
+struct WaitCase {
+    Build build;
+    int rows;
+    int tempo;
+    std::uint32_t clockAtStart;
+    std::uint32_t endsAfter;  // ms from start to stop
+};
+
+class WaitEnd : public testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitEnd, EndsOnTheFirstMillisecondThatPassesTheBuildsTest)
+{
+    const WaitCase c = GetParam();
+    PlayerRun run;
+    run.platform.now = c.clockAtStart;
+    run.platform.pauseAdvance = 1;
+    run.play(heldToneSong(c.rows, c.tempo), c.build);
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(run.platform.stoppedAt - run.platform.startedAt), c.endsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, WaitEnd,
+    testing::Values(
+        // n = 44100 (one second): floor(e x 44.1) > 44100 first at 1001;
+        // e x 44100 > 44100 x 1001 first at 1002.
+        WaitCase{Build::verbose, 10, 150, 0, 1001}, WaitCase{Build::quiet, 10, 150, 0, 1002},
+        // n = 5292: 120 ms gives exactly 5292, not more.
+        WaitCase{Build::verbose, 1, 125, 0, 121}, WaitCase{Build::quiet, 1, 125, 0, 122},
+        // The clock wraps during the wait.
+        WaitCase{Build::verbose, 10, 150, 0xFFFFFF00u, 1001}, WaitCase{Build::quiet, 10, 150, 0xFFFFFFFFu, 1002}),
+    [](const auto& info) {
+        return std::string(nameOf(info.param.build)) + "Rows" + std::to_string(info.param.rows) +
+               (info.param.clockAtStart != 0 ? "Wrapping" : "");
+    });
+
+// --- Console output.
+
+TEST(PlayerConsole, ShortSongShowsPlayingAbove100)
+{
+    // One row at tempo 125 is 5292 samples (120 ms); polls at 50, 100, 150.
+    PlayerRun run;
+    run.play(heldToneSong(1, 125), Build::verbose);
+    EXPECT_EQ(run.consoleLines(), (std::vector<std::string>{"Rendered: 0 %", "Playing: 41 %", "Playing: 83 %",
+                                                            "Playing: 125 %", "Playback ended."}));
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST(PlayerConsole, RenderedLinesComeFirstThenRisingPlayingLinesThenTheEnd)
+{
+    PlayerRun run;
+    run.play(heldToneSong(205, fastTempo), Build::verbose);
+    const auto lines = run.consoleLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "Playback ended.");
+    const auto firstPlaying = std::find_if(lines.begin(), lines.end(),
+                                           [](const std::string& l) { return l.rfind("Playing: ", 0) == 0; });
+    ASSERT_NE(firstPlaying, lines.end());
+    int previous = -1;
+    for (auto line = lines.begin(); line != firstPlaying; ++line) {
+        ASSERT_EQ(line->rfind("Rendered: ", 0), 0u) << *line;
+        const int percent = std::stoi(line->substr(10));
+        EXPECT_GT(percent, previous);
+        EXPECT_LT(percent, 100);
+        previous = percent;
+    }
+    previous = -1;
+    for (auto line = firstPlaying; line + 1 != lines.end(); ++line) {
+        ASSERT_EQ(line->rfind("Playing: ", 0), 0u) << *line;
+        ASSERT_EQ(line->substr(line->size() - 2), " %");
+        const int percent = std::stoi(line->substr(9));
+        EXPECT_GT(percent, previous);
+        previous = percent;
+    }
+    EXPECT_GE(previous, 100);
+}
+
+TEST(PlayerConsole, QuietBuildPrintsNothing)
+{
+    PlayerRun run;
+    run.platform.escapeOnQuery = {3};
+    run.play(heldToneSong(30, fastTempo), Build::quiet);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+    EXPECT_EQ(run.errors, "");
+}
+
+// --- The WAV image.
+
+TEST(PlayerImage, HeaderDescribesTheWholeSong)
+{
+    // {rows, tempo, n}
+    for (const auto& [rows, tempo, n] : {std::tuple{1, 125, 5292u}, std::tuple{10, 150, 44100u},
+                                         std::tuple{205, fastTempo, 135300u}}) {
+        SCOPED_TRACE(n);
+        PlayerRun run;
+        run.play(heldToneSong(rows, tempo), Build::quiet);
+        const auto& image = run.platform.imageAtStart;
+        ASSERT_EQ(image.size(), 2 * n + 44);
+        auto u32At = [&image](std::size_t at) {
+            return static_cast<std::uint32_t>(image[at] | image[at + 1] << 8 | image[at + 2] << 16 |
+                                              static_cast<std::uint32_t>(image[at + 3]) << 24);
+        };
+        EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "RIFF");
+        EXPECT_EQ(u32At(4), 2 * n + 36);
+        EXPECT_EQ(std::string(image.begin() + 8, image.begin() + 16), "WAVEfmt ");
+        EXPECT_EQ(u32At(24), 44100u);
+        EXPECT_EQ(std::string(image.begin() + 36, image.begin() + 40), "data");
+        EXPECT_EQ(u32At(40), 2 * n);
+    }
+}
+
+// --- Songs that cannot be played, and no sound.
+
+TEST(PlayerRefusal, RefusedSongIsOneLineOnErrorAndStatus1)
+{
+    auto cutShort = heldToneSong(4, 125);
+    cutShort.pop_back();
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> songs = {
+        {"cut short", cutShort},
+        {"tempo 0", blockFromText("pattern 0 rows=1\ntempo 0\nvolume 80\norder 0\n")},
+        {"order beyond the patterns", blockFromText("pattern 0 rows=1\ntempo 100\nvolume 80\norder 0 1\n")},
+        {"empty pattern played", blockFromText("pattern 0 rows=0\ntempo 100\nvolume 80\norder 0\n")},
+    };
+    for (const auto& [name, block] : songs) {
+        SCOPED_TRACE(name);
+        PlayerRun verbose;
+        verbose.play(block, Build::verbose);
+        EXPECT_EQ(verbose.status, 1);
+        EXPECT_EQ(verbose.console, "");
+        EXPECT_EQ(std::count(verbose.errors.begin(), verbose.errors.end(), '\n'), 1) << verbose.errors;
+        EXPECT_TRUE(verbose.platform.events.empty());
+
+        PlayerRun quiet;
+        quiet.play(block, Build::quiet);
+        EXPECT_EQ(quiet.status, 1);
+        EXPECT_EQ(quiet.console + quiet.errors, "");
+        EXPECT_TRUE(quiet.platform.events.empty());
+    }
+}
+
+TEST(PlayerNoSound, GoesOnForTheSongsLengthAndSaysSoOnlyWhenAsked)
+{
+    for (const bool report : {false, true}) {
+        SCOPED_TRACE(report);
+        PlayerRun run;
+        run.platform.soundStarts = false;
+        run.reportSilentPlayback = report;
+        run.play(heldToneSong(10, 150), Build::verbose);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.platform.stoppedAt - run.platform.startedAt, 1050u);
+        EXPECT_EQ(run.errors.empty(), !report) << run.errors;
+    }
+}
+
+}  // namespace
