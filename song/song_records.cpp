@@ -28,21 +28,29 @@ int fixedValueCount(std::uint8_t typeCode)
 
 namespace {
 
-// Mirrors readInstrument; false when the tree cannot be followed.
-std::unique_ptr<NodeRecord> decodeNode(SongReader& reader, int level)
+// Mirrors readInstrument; sets `failed` when the tree cannot be followed
+// and keeps the first such reason.
+std::unique_ptr<NodeRecord> decodeNode(SongReader& reader, int level, std::string& reason)
 {
+    const std::uint32_t at = reader.position;
     const std::uint8_t typeCode = reader.readByte();
     if (typeCode == 0) {
         return nullptr;
     }
     if (typeCode > TypeCode::highest || level > maxTreeDepth) {
+        if (reason.empty()) {
+            reason = typeCode > TypeCode::highest
+                         ? "unknown node type code " + std::to_string(typeCode) + " at byte " + std::to_string(at)
+                         : "instrument tree deeper than " + std::to_string(maxTreeDepth) + " levels at byte " +
+                               std::to_string(at);
+        }
         reader.failed = true;
         return nullptr;
     }
     auto node = std::make_unique<NodeRecord>();
     node->typeCode = typeCode;
     for (auto& input : node->inputs) {
-        input = decodeNode(reader, level + 1);
+        input = decodeNode(reader, level + 1, reason);
     }
     for (int i = 0; i < fixedValueCount(typeCode); ++i) {
         node->fixedValues.push_back(reader.readU32());
@@ -107,16 +115,18 @@ PatternRecord decodePattern(SongReader& reader)
 
 }  // namespace
 
-bool decodeBlock(const std::uint8_t* block, std::uint32_t length, SongRecords& records, BlockOffsets* offsets)
+bool decodeBlock(const std::uint8_t* block, std::uint32_t length, SongRecords& records, BlockOffsets* offsets,
+                 std::string* reason)
 {
     SongReader reader(block, length);
+    std::string why;
     SongRecords result;
     BlockOffsets where;
 
     const std::uint8_t instrumentCount = reader.readByte();
     for (int i = 0; i < instrumentCount; ++i) {
         where.instruments.push_back(reader.position);
-        result.instruments.push_back(decodeNode(reader, 1));
+        result.instruments.push_back(decodeNode(reader, 1, why));
     }
     const std::uint8_t patternCount = reader.readByte();
     for (int i = 0; i < patternCount; ++i) {
@@ -137,6 +147,9 @@ bool decodeBlock(const std::uint8_t* block, std::uint32_t length, SongRecords& r
 
     if (reader.failed) {
         records = SongRecords{};
+        if (reason != nullptr) {
+            *reason = why.empty() ? "the song block ends early (" + std::to_string(length) + " bytes)" : why;
+        }
         return false;
     }
     records = std::move(result);

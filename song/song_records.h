@@ -63,6 +63,7 @@ int fixedValueCount(std::uint8_t typeCode);
 // Decodes a block with the same rules as readSong. Returns false (and an
 // empty `records`) when readSong would refuse the block. Bits that readSong
 // ignores (cell flags bits 4 to 7, the unused 16th Osc mask bit) and bytes
-// after the master volume are dropped.
+// after the master volume are dropped. On failure `reason` (when given)
+// says why, in a few words.
 bool decodeBlock(const std::uint8_t* block, std::uint32_t length, SongRecords& records,
-                 BlockOffsets* offsets = nullptr);
+                 BlockOffsets* offsets = nullptr, std::string* reason = nullptr);

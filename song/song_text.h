@@ -24,6 +24,10 @@ bool parseSongText(std::string_view text, SongRecords& records, TextError& error
 // records that encode to the same block.
 std::string writeSongText(const SongRecords& records);
 
+// One instrument tree as the text writes it after "instrument N = ";
+// nested lines are indented by `indent` + 2 spaces per level.
+std::string writeNodeText(const NodeRecord& root, int indent = 0);
+
 // The text names of single values, shared with the tools.
 std::string noteText(std::uint8_t note);  // "A-4", "===", "^^^"
 std::string floatText(std::uint32_t bits);  // shortest form that reads back exactly

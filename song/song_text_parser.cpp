@@ -66,7 +66,9 @@ std::vector<Token> tokenize(std::string_view text)
             }
         } else {
             const std::size_t start = i;
-            if (isSeparator(c)) {
+            if (text.substr(i, 3) == "===") {
+                i += 3;  // the note-off mark, not three '='
+            } else if (isSeparator(c)) {
                 ++i;
             } else {
                 while (i < text.size() && !isSpace(text[i]) && !isSeparator(text[i])) {

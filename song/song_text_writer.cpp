@@ -137,6 +137,13 @@ void writePattern(std::string& out, const PatternRecord& pattern, std::size_t nu
 
 }  // namespace
 
+std::string writeNodeText(const NodeRecord& root, int indent)
+{
+    std::string out;
+    writeNode(out, root, indent);
+    return out;
+}
+
 std::string noteText(std::uint8_t note)
 {
     if (note == 1) {

@@ -1,6 +1,52 @@
-#include "tools/commands.h"
+#include <iostream>
 
-void addCompileCommand(CLI::App& app, int& status) {
-    auto* command = app.add_subcommand("compile", "(not built yet)");
-    command->callback([&status] { status = 1; });
+#include "song/song_limits.h"
+#include "song/song_writer.h"
+#include "tools/commands.h"
+#include "tools/output_file.h"
+#include "tools/song_input.h"
+
+namespace {
+
+struct CompileArguments {
+    std::string song;
+    std::string out;
+    bool ignoreLimits = false;
+};
+
+int compile(const CompileArguments& arguments)
+{
+    SongInput input;
+    std::string error;
+    if (!loadSong(arguments.song, input, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    const std::string broken = checkSongLimits(*input.song);
+    if (!broken.empty() && !arguments.ignoreLimits) {
+        std::cerr << input.name << ": the song cannot be played: " << broken << '\n';
+        return 1;
+    }
+    const std::vector<std::uint8_t> block = encodeBlock(input.records);
+    const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
+    if (!writeOutputFile(arguments.out, bytes, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void addCompileCommand(CLI::App& app, int& status)
+{
+    static CompileArguments arguments;
+    auto* command = app.add_subcommand("compile", "Turn a song text into a song block");
+    command->add_option("SONG", arguments.song, "Song text (or block) to read; - for standard input")->required();
+    command->add_option("OUT", arguments.out, "Song block to write; - for standard output")->required();
+    command->add_flag("--ignore-limits", arguments.ignoreLimits,
+                      "Write the block even if the song breaks the limits a player needs");
+    command->footer("The block is written whole or not at all. A song that breaks the limits "
+                    "(tempo 0, empty order list, ...) is refused unless --ignore-limits is given.");
+    command->callback([&status] { status = compile(arguments); });
 }

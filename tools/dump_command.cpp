@@ -1,6 +1,41 @@
-#include "tools/commands.h"
+#include <iostream>
 
-void addDumpCommand(CLI::App& app, int& status) {
-    auto* command = app.add_subcommand("dump", "(not built yet)");
-    command->callback([&status] { status = 1; });
+#include "song/song_text.h"
+#include "tools/commands.h"
+#include "tools/output_file.h"
+#include "tools/song_input.h"
+
+namespace {
+
+struct DumpArguments {
+    std::string song;
+    std::string out = "-";
+};
+
+int dump(const DumpArguments& arguments)
+{
+    SongInput input;
+    std::string error;
+    if (!loadSong(arguments.song, input, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    if (!writeOutputFile(arguments.out, writeSongText(input.records), error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void addDumpCommand(CLI::App& app, int& status)
+{
+    static DumpArguments arguments;
+    auto* command = app.add_subcommand("dump", "Turn a song block into song text");
+    command->add_option("SONG", arguments.song, "Song block (or text) to read; - for standard input")->required();
+    command->add_option("OUT", arguments.out, "Song text to write; standard output when left out or -");
+    command->footer("Compiling the text gives back the same block, byte for byte, for every block "
+                    "that 'vornel compile' wrote.");
+    command->callback([&status] { status = dump(arguments); });
 }

@@ -1,6 +1,94 @@
-#include "tools/commands.h"
+#include <cstdio>
+#include <iostream>
+#include <sstream>
 
-void addInfoCommand(CLI::App& app, int& status) {
-    auto* command = app.add_subcommand("info", "(not built yet)");
-    command->callback([&status] { status = 1; });
+#include "song/song_limits.h"
+#include "song/song_text.h"
+#include "tools/commands.h"
+#include "tools/song_input.h"
+
+namespace {
+
+constexpr std::uint32_t sampleRate = 44100;
+
+std::string channelList(std::uint8_t mask)
+{
+    std::string list;
+    for (int t = 0; t < 8; ++t) {
+        if ((mask >> t & 1) != 0) {
+            list += (list.empty() ? "" : ",") + std::to_string(t);
+        }
+    }
+    return list.empty() ? "none" : list;
+}
+
+std::string duration(std::uint64_t samples)
+{
+    const std::uint64_t hundredths = (samples * 100 + sampleRate / 2) / sampleRate;
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
+                  static_cast<unsigned long long>(hundredths / 100 % 60),
+                  static_cast<unsigned long long>(hundredths % 100));
+    return text;
+}
+
+void describe(const SongInput& input, std::ostream& out)
+{
+    const SongRecords& records = input.records;
+    const Song& song = *input.song;
+    out << "song: " << input.name << (input.fromText ? " (song text, compiles to " : " (song block, ")
+        << input.offsets.size << " bytes)\n";
+
+    out << "instruments: " << records.instruments.size() << '\n';
+    for (std::size_t i = 0; i < records.instruments.size(); ++i) {
+        out << "  instrument " << i + 1 << " at byte " << input.offsets.instruments[i] << " = ";
+        out << (records.instruments[i] ? writeNodeText(*records.instruments[i], 2) : std::string("empty\n"));
+    }
+
+    out << "patterns: " << records.patterns.size() << '\n';
+    for (std::size_t p = 0; p < records.patterns.size(); ++p) {
+        const PatternRecord& pattern = records.patterns[p];
+        out << "  pattern " << p << " at byte " << input.offsets.patterns[p] << ": "
+            << static_cast<int>(pattern.rowCount) << " rows, tracks " << channelList(pattern.channelMask) << '\n';
+    }
+
+    out << "order (" << records.order.size() << " entries, at byte " << input.offsets.order << "):";
+    for (std::uint8_t entry : records.order) {
+        out << ' ' << static_cast<int>(entry);
+    }
+    out << '\n';
+
+    const std::uint32_t samplesPerTick = samplesPerTickAt(song.tempo);
+    out << "tempo: " << song.tempo << " bpm, " << samplesPerTick << " samples per tick, " << 6 * samplesPerTick
+        << " per row\n";
+    out << "master volume: " << static_cast<int>(song.masterVolume) << " / 255\n";
+    const std::uint64_t samples = songSampleCount(song);
+    out << "length: " << samples << " samples, " << duration(samples) << " (m:ss.hh)\n";
+    const std::string broken = checkSongLimits(song);
+    out << "limits: " << (broken.empty() ? "met" : "broken: " + broken) << '\n';
+}
+
+int info(const std::string& path)
+{
+    SongInput input;
+    std::string error;
+    if (!loadSong(path, input, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    std::ostringstream text;
+    describe(input, text);
+    std::cout << text.str() << std::flush;
+    return std::cout ? 0 : 1;
+}
+
+}  // namespace
+
+void addInfoCommand(CLI::App& app, int& status)
+{
+    static std::string song;
+    auto* command = app.add_subcommand("info", "Describe a song: instruments, patterns, order, tempo, length, limits");
+    command->add_option("SONG", song, "Song block or text; - for standard input")->required();
+    command->footer("Byte offsets are positions in the song block (compiled first for a text).");
+    command->callback([&status] { status = info(song); });
 }

@@ -1,0 +1,130 @@
+#include "tools/output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), toStandardOutput_(path_ == "-") {}
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+bool OutputFile::fail(const std::string& reason)
+{
+    error_ = (toStandardOutput_ ? std::string("standard output") : path_) + ": " + reason;
+    discard();
+    return false;
+}
+
+void OutputFile::discard()
+{
+    if (descriptor_ >= 0 && !toStandardOutput_) {
+        ::close(descriptor_);
+    }
+    descriptor_ = -1;
+    if (!temporaryPath_.empty()) {
+        ::unlink(temporaryPath_.c_str());
+        temporaryPath_.clear();
+    }
+}
+
+bool OutputFile::open()
+{
+    if (toStandardOutput_) {
+        descriptor_ = STDOUT_FILENO;
+        return true;
+    }
+    if (path_.empty() || path_.back() == '/') {
+        return fail("not a file name");
+    }
+    std::string pattern = folderOf(path_) + "/." + nameOf(path_) + ".XXXXXX";
+    const int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0) {
+        return fail(std::strerror(errno));
+    }
+    descriptor_ = descriptor;
+    temporaryPath_ = pattern;
+    // mkstemp makes the file private; give it the mode a new file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(descriptor_, 0666 & ~mask);
+    return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t size)
+{
+    if (descriptor_ < 0) {
+        return fail("not open");
+    }
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor_, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return fail(std::strerror(errno));
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool OutputFile::commit()
+{
+    if (descriptor_ < 0) {
+        return fail("not open");
+    }
+    if (toStandardOutput_) {
+        descriptor_ = -1;
+        return true;
+    }
+    if (::fsync(descriptor_) != 0) {
+        return fail(std::strerror(errno));
+    }
+    const int closed = ::close(descriptor_);
+    descriptor_ = -1;
+    if (closed != 0) {
+        return fail(std::strerror(errno));
+    }
+    if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+        return fail(std::strerror(errno));
+    }
+    temporaryPath_.clear();
+    return true;
+}
+
+bool writeOutputFile(const std::string& path, std::string_view data, std::string& error)
+{
+    OutputFile file(path);
+    if (!file.open() || !file.write(data.data(), data.size()) || !file.commit()) {
+        error = file.error();
+        return false;
+    }
+    return true;
+}
