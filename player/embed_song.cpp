@@ -1,34 +1,21 @@
-// Build-time tool: checks a song block and writes it out as C++ data for a
-// player to carry. A block that fails to read or breaks the song limits is
-// refused, so no program is ever built around a song it cannot play.
+// Build-time tool: checks a song (block or text) and writes its block out as
+// C++ data for a player to carry. A song that fails to read or breaks the
+// song limits is refused, so no program is ever built around a song it
+// cannot play.
 //
-//   vornel_embed BLOCK OUTPUT.cpp
+//   vornel_embed SONG OUTPUT.cpp
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "song/song_limits.h"
-#include "song/song_reader.h"
+#include "tools/song_input.h"
 
 namespace {
-
-std::string checkBlock(const std::vector<std::uint8_t>& block)
-{
-    if (block.size() > UINT32_MAX) {
-        return "the song block is too large";
-    }
-    SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
-    const auto song = readSong(reader);
-    if (!song) {
-        return "the song block is cut short or holds an unknown node";
-    }
-    return checkSongLimits(*song);
-}
 
 std::string sourceFor(const std::vector<std::uint8_t>& block)
 {
@@ -68,20 +55,21 @@ bool writeFile(const std::string& path, const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::cerr << "usage: vornel_embed BLOCK OUTPUT.cpp\n";
+        std::cerr << "usage: vornel_embed SONG OUTPUT.cpp\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "vornel_embed: cannot read " << argv[1] << "\n";
+    SongInput input;
+    std::string problem;
+    if (!loadSong(argv[1], input, problem)) {
+        std::cerr << "vornel_embed: " << problem << "\n";
         return 1;
     }
-    const std::vector<std::uint8_t> block{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::string problem = checkBlock(block);
+    problem = checkSongLimits(*input.song);
     if (!problem.empty()) {
-        std::cerr << "vornel_embed: song " << argv[1] << " refused: " << problem << "\n";
+        std::cerr << "vornel_embed: " << input.name << ": refused: " << problem << "\n";
         return 1;
     }
+    const std::vector<std::uint8_t>& block = input.block;
     if (!writeFile(argv[2], sourceFor(block))) {
         std::cerr << "vornel_embed: cannot write " << argv[2] << "\n";
         return 1;
