@@ -45,11 +45,16 @@ float releaseContribution(ReleaseVoice& voice)
 
 }  // namespace
 
+double scaleMixSample(float mix, std::uint8_t masterVolume)
+{
+    return ((static_cast<double>(mix) * 32767.0) * static_cast<double>(masterVolume)) / 255.0;
+}
+
 std::int16_t convertMixSample(float mix, std::uint8_t masterVolume)
 {
-    const double scaled = ((static_cast<double>(mix) * 32767.0) * static_cast<double>(masterVolume)) / 255.0;
     // Only the low 16 bits are kept: no clipping, out-of-range values wrap.
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(truncateToInt32(scaled)));
+    const std::int32_t whole = truncateToInt32(scaleMixSample(mix, masterVolume));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
 }
 
 Sequencer::~Sequencer()

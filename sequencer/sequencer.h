@@ -69,8 +69,10 @@ private:
     void clearInstances();
 };
 
-// A mix value as a 16-bit sample: scaled by masterVolume / 255, truncated
-// toward zero, and wrapped to the low 16 bits (no clipping).
+// A mix value scaled to 16-bit full scale: mix x 32767 x masterVolume / 255.
+double scaleMixSample(float mix, std::uint8_t masterVolume);
+// A mix value as a 16-bit sample: scaled, truncated toward zero, and
+// wrapped to the low 16 bits (no clipping).
 std::int16_t convertMixSample(float mix, std::uint8_t masterVolume);
 
 // The player's row step: processes, renders and copies one row into
