@@ -180,12 +180,24 @@ TEST(Interp, ClampsTheStoredValueSoTheNextRampStartsFromTheClamp)
 
 TEST(Interp, StepIsTheRoundedDifferenceOverTheLength)
 {
-    InstrumentTree envelope = interp(45, {0.1f, 0.7f});
-    envelope->resetTree();
-    const auto& e = static_cast<const Instrument_Interp&>(*envelope);
-    const float rise = static_cast<float>(static_cast<double>(0.7f) - static_cast<double>(0.1f));
-    EXPECT_EQ(e.segmentStep, static_cast<float>(static_cast<double>(rise) / 3.0));
-    EXPECT_EQ(e.currentValue, 0.1f);
+    // single(single(to - from) / length), for pairs where rounding the
+    // difference first changes the step.
+    const float from[] = {0.1f, 0.3f, 1e-9f, 0.999f, 0.0001f, 0.77f};
+    const float to[] = {0.7f, 0.05f, 0.9f, 1e-7f, 0.61f, 0.333f};
+    bool unroundedDiffers = false;
+    for (float a : from) {
+        for (float b : to) {
+            InstrumentTree envelope = interp(45, {a, b});
+            envelope->resetTree();
+            const auto& e = static_cast<const Instrument_Interp&>(*envelope);
+            const double rise = static_cast<double>(b) - static_cast<double>(a);
+            const float expected = static_cast<float>(static_cast<double>(static_cast<float>(rise)) / 3.0);
+            EXPECT_EQ(e.segmentStep, expected) << a << " to " << b;
+            EXPECT_EQ(e.currentValue, a);
+            unroundedDiffers = unroundedDiffers || static_cast<float>(rise / 3.0) != expected;
+        }
+    }
+    EXPECT_TRUE(unroundedDiffers);
 }
 
 TEST(Interp, ScalesInputZero)

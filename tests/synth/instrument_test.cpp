@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -155,17 +156,25 @@ TEST(CloneTree, SamplingOrDestroyingTheCopyLeavesTheSourceAlone)
 
 TEST(CloneTree, GivesNullAndLeavesTheSourceWholeWhenACopyFails)
 {
+    // The copy of input 0 fails: the half-built copy is destroyed, and with
+    // it only nodes it made, never the source's node on input 1.
     int destroyed = 0;
     InstrumentTree source = amplify(1.0f).in(0, sum(1.0f).in(0, probe()).in(1, probe()));
-    auto* failing = static_cast<ProbeNode*>(source->inputs[0]->inputs[1]);
+    auto* failing = static_cast<ProbeNode*>(source->inputs[0]->inputs[0]);
+    auto* sibling = static_cast<ProbeNode*>(source->inputs[0]->inputs[1]);
     failing->failClone = true;
-    static_cast<ProbeNode*>(source->inputs[0]->inputs[0])->onDestroy = [&] { ++destroyed; };
+    sibling->onDestroy = [&] { ++destroyed; };
 
     EXPECT_EQ(source->cloneTree(), nullptr);
-    // The copy of the first probe was made and destroyed again; the source
-    // keeps both of its probes.
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(source->inputs[0]->inputs[0], failing);
+    EXPECT_EQ(source->inputs[0]->inputs[1], sibling);
+
+    // A failure after a sibling was copied destroys that copy again.
+    std::swap(source->inputs[0]->inputs[0], source->inputs[0]->inputs[1]);
+    EXPECT_EQ(source->cloneTree(), nullptr);
     EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(source->inputs[0]->inputs[1], failing);
+
     destroyed = 0;
     source.reset();
     EXPECT_EQ(destroyed, 1);

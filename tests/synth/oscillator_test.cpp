@@ -121,12 +121,27 @@ TEST(OscWaveforms, NegativePhasesFollowTheFirstRow)
     EXPECT_NEAR(Instrument_Osc::square(-7.0f), (7.0 - T) * 200.0, 1e-3);
 }
 
-TEST(OscWaveforms, PhasesBeyondTheInt32RangeDoNotCrash)
+TEST(OscWaveforms, PhasesBeyondTheInt32RangeCountInt32MinPeriods)
 {
-    // The period count saturates; the value is whatever the last row gives.
-    const float huge = 1e12f;
-    EXPECT_TRUE(std::isfinite(Instrument_Osc::saw(huge)));
+    // phase / T does not fit an int32: n = INT32_MIN, and w = single(phase -
+    // n x T) is a huge value that falls to the last row.
+    const double p = static_cast<double>(Pf);
+    const double d = static_cast<double>(Df);
+    bool unroundedDiffers = false;
+    for (int i = 0; i < 200; ++i) {
+        const float phase = 1e12f + static_cast<float>(i) * 1.37e9f;
+        const double unrounded = static_cast<double>(phase) + 2147483648.0 * T;
+        const double w = static_cast<double>(static_cast<float>(unrounded));
+        const float saw = static_cast<float>(w / p - 2.0);
+        const float square = static_cast<float>(1.0 - (w - T + d) * (1.0 / d));
+        EXPECT_EQ(Instrument_Osc::saw(phase), saw) << phase;
+        EXPECT_EQ(Instrument_Osc::square(phase), square) << phase;
+        unroundedDiffers = unroundedDiffers || static_cast<float>(1.0 - (unrounded - T + d) * (1.0 / d)) != square;
+    }
+    EXPECT_TRUE(unroundedDiffers) << "the reduced phase must be rounded to float";
+
     EXPECT_TRUE(std::isnan(Instrument_Osc::square(std::nanf(""))));
+    EXPECT_EQ(Instrument_Osc::saw(INFINITY), INFINITY);
 }
 
 // ------------------------------------------------------- phase stepping
@@ -265,7 +280,8 @@ TEST(OscInputs, NoiseOnTheFrequencyInputDrawsBeforeNoiseOnTheLevel)
 
 // The oscillator recurrence for a sine with empty inputs, evaluated step by
 // step in double and rounded to float where the value is stored.
-std::vector<float> exactSine(float base, const std::vector<float>& amplitudes, int count)
+std::vector<float> exactSine(float base, const std::vector<float>& amplitudes, int count,
+                             float factor = 1.0f)
 {
     std::vector<float> phases(amplitudes.size(), 0.0f);
     std::vector<float> out;
@@ -273,7 +289,7 @@ std::vector<float> exactSine(float base, const std::vector<float>& amplitudes, i
         float sum = 0.0f;
         for (std::size_t h = 0; h < amplitudes.size(); ++h) {
             const double k = static_cast<double>(h + 1);
-            const float x = static_cast<float>(k * static_cast<double>(base) * 1.0);
+            const float x = static_cast<float>(k * static_cast<double>(base) * static_cast<double>(factor));
             const float p = static_cast<float>(static_cast<double>(phases[h]) +
                                                static_cast<double>(x) * T / 44100.0);
             phases[h] = static_cast<double>(p) >= T ? static_cast<float>(static_cast<double>(p) - T) : p;
@@ -287,14 +303,15 @@ std::vector<float> exactSine(float base, const std::vector<float>& amplitudes, i
 }
 
 // The same recurrence done the naive way: float arithmetic throughout.
-std::vector<float> floatSine(float base, const std::vector<float>& amplitudes, int count)
+std::vector<float> floatSine(float base, const std::vector<float>& amplitudes, int count,
+                             float factor = 1.0f)
 {
     std::vector<float> phases(amplitudes.size(), 0.0f);
     std::vector<float> out;
     for (int i = 0; i < count; ++i) {
         float sum = 0.0f;
         for (std::size_t h = 0; h < amplitudes.size(); ++h) {
-            phases[h] += static_cast<float>(h + 1) * base * Tf / 44100.0f;
+            phases[h] += static_cast<float>(h + 1) * base * factor * Tf / 44100.0f;
             if (phases[h] >= Tf) {
                 phases[h] -= Tf;
             }
@@ -330,6 +347,7 @@ std::vector<float> trueTwoPiSine(float base, const std::vector<float>& amplitude
 struct ExactCase {
     float base;
     std::vector<float> amplitudes;
+    float factor = 1.0f;  // on input 1
 };
 
 const ExactCase exactCases[] = {
@@ -337,7 +355,25 @@ const ExactCase exactCases[] = {
     {440.0f, {1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f, 0.3f, 0.2f, 0.1f, 0.05f, 0.7f, 0.01f, 0.02f, 0.9f}},
     {27.5f, {0.3f, 0.0f, 0.6f}},
     {1234.567f, {0.8f, 0.1f}},
+    // Pitch ratios on input 1; with a base of full precision k x base x
+    // factor rounds differently when its first product is rounded too.
+    {440.0f, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, 1.0594631f},
+    {261.6256f, {0.2f, 0.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.7f}, 0.6674199f},
 };
+
+// k x base x factor rounded from a float product instead of a double one.
+bool floatProductDiffers(const ExactCase& c)
+{
+    for (std::size_t h = 0; h < c.amplitudes.size(); ++h) {
+        const float k = static_cast<float>(h + 1);
+        const double exact = static_cast<double>(k) * static_cast<double>(c.base) * static_cast<double>(c.factor);
+        const float roundedTwice = k * c.base * c.factor;
+        if (roundedTwice != static_cast<float>(exact)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 TEST(OscExact, MatchesTheDoubleEvaluationBitForBit)
 {
@@ -350,9 +386,10 @@ TEST(OscExact, MatchesTheDoubleEvaluationBitForBit)
         for (std::size_t h = 0; h < c.amplitudes.size(); ++h) {
             b.harmonic(static_cast<int>(h + 1), c.amplitudes[h]);
         }
+        b.in(1, amplify(c.factor));
         InstrumentTree node = b;
         node->resetTree();
-        const std::vector<float> expected = exactSine(c.base, c.amplitudes, count);
+        const std::vector<float> expected = exactSine(c.base, c.amplitudes, count, c.factor);
         const std::vector<float> out = samples(*node, state, count);
         for (int i = 0; i < count; ++i) {
             ASSERT_EQ(out[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)]) << "sample " << i;
@@ -366,10 +403,13 @@ TEST(OscExact, FloatArithmeticOrTheTrueTwoPiWouldGiveOtherSamples)
     const int count = 44100;
     for (const ExactCase& c : exactCases) {
         SCOPED_TRACE(c.base);
-        const std::vector<float> expected = exactSine(c.base, c.amplitudes, count);
-        EXPECT_NE(floatSine(c.base, c.amplitudes, count), expected);
-        EXPECT_NE(trueTwoPiSine(c.base, c.amplitudes, count), expected);
+        const std::vector<float> expected = exactSine(c.base, c.amplitudes, count, c.factor);
+        EXPECT_NE(floatSine(c.base, c.amplitudes, count, c.factor), expected);
+        if (c.factor == 1.0f) {
+            EXPECT_NE(trueTwoPiSine(c.base, c.amplitudes, count), expected);
+        }
     }
+    EXPECT_TRUE(floatProductDiffers(exactCases[5]));
 }
 
 }  // namespace
