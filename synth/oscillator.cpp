@@ -104,6 +104,14 @@ float Instrument_Osc::sample(const NoteState& state)
             phase = static_cast<float>(static_cast<double>(advanced) - T);
         }
 
+        const double amplitude = static_cast<double>(harmonics[static_cast<std::size_t>(k - 1)]);
+        // A silent sine harmonic adds exactly +0 to the sum while its phase
+        // is finite, so its sine need not be taken; the result is the same
+        // bit for bit.
+        if (amplitude == 0.0 && typeCode == TypeCode::sine && std::isfinite(phase)) {
+            continue;
+        }
+
         float value;
         switch (typeCode) {
         case TypeCode::saw:
@@ -119,7 +127,6 @@ float Instrument_Osc::sample(const NoteState& state)
             value = static_cast<float>(std::sin(static_cast<double>(phase)));
             break;
         }
-        const double amplitude = static_cast<double>(harmonics[static_cast<std::size_t>(k - 1)]);
         sum = static_cast<float>(amplitude * static_cast<double>(value) + static_cast<double>(sum));
     }
 

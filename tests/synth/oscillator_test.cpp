@@ -207,6 +207,18 @@ TEST(OscPhases, ANegativeFrequencyFactorRunsBackwardWithoutWrapping)
     EXPECT_LT(o.phases[0], -10.0f);
 }
 
+TEST(OscPhases, NonFiniteFrequenciesGiveNotANumberEvenWhenSilent)
+{
+    const NoteState state;
+    for (std::uint32_t waveform : {TypeCode::sine, TypeCode::saw, TypeCode::triangle, TypeCode::square}) {
+        for (float factor : {std::nanf(""), INFINITY}) {
+            InstrumentTree node = osc(waveform).base(440).in(1, amplify(factor));
+            node->resetTree();
+            EXPECT_TRUE(std::isnan(node->sample(state))) << waveform << " " << factor;
+        }
+    }
+}
+
 // ------------------------------------------------------------ the inputs
 
 TEST(OscInputs, InputOneScalesFrequencyAndInputZeroTheOutput)
@@ -280,9 +292,10 @@ TEST(OscInputs, NoiseOnTheFrequencyInputDrawsBeforeNoiseOnTheLevel)
 
 // The oscillator recurrence for a sine with empty inputs, evaluated step by
 // step in double and rounded to float where the value is stored.
-std::vector<float> exactSine(float base, const std::vector<float>& amplitudes, int count,
+std::vector<float> exactSine(float base, std::vector<float> amplitudes, int count,
                              float factor = 1.0f)
 {
+    amplitudes.resize(Instrument_Osc::harmonicCount, 0.0f);  // silent harmonics run too
     std::vector<float> phases(amplitudes.size(), 0.0f);
     std::vector<float> out;
     for (int i = 0; i < count; ++i) {
