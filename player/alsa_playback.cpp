@@ -10,8 +10,12 @@ namespace {
 
 constexpr unsigned sampleRate = 44100;
 constexpr unsigned deviceLatencyMicroseconds = 100000;
-// How far the stream may run ahead of the time since start.
-constexpr std::int64_t aheadMilliseconds = 200;
+// How far the stream may run ahead of the time since start. A sound card
+// paces the stream itself; this bound matters for devices that take data
+// faster than real time (a file, a null device), which would otherwise race
+// the rendering. It must stay below the shorter lead, 10 rows: 1.5 s at
+// tempo 100, still 150 ms at tempo 1000.
+constexpr std::int64_t aheadMilliseconds = 50;
 // The longest single wait of the streaming thread.
 constexpr int waitMilliseconds = 20;
 
