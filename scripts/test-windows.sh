@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The Windows programs: cross-builds them with mingw-w64 (once with the
+# shipped song, as the default target of a cross build, and once around the
+# short test song) and runs the short ones under Wine, in a fresh prefix and
+# with no display: both exit with 0, vornel_player shows its console lines,
+# vornel_quiet shows nothing, and the sound that Wine's ALSA driver plays
+# into a file equals `vornel render --raw` of the same song.
+#
+# Uses the tools of the host build in build/ (VORNEL_HOST_BUILD to choose
+# another), building what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tests/player/alsa_capture.sh
+
+host=${VORNEL_HOST_BUILD:-build}
+jobs=$(nproc)
+song=tests/player/songs/short.txt
+
+if [ ! -x "$host/tools/vornel" ] || [ ! -x "$host/player/vornel_embed" ]; then
+  cmake -S . -B "$host" -G Ninja
+  cmake --build "$host" -j "$jobs" --target vornel vornel_embed
+fi
+
+echo "== cross build with the shipped song"
+cmake -S . -B build-windows -G Ninja -DVORNEL_WERROR=ON \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORNEL_HOST_TOOLS="$host" >/dev/null
+cmake --build build-windows -j "$jobs"
+ls -l build-windows/player/vornel_player.exe build-windows/player/vornel_quiet.exe
+
+echo "== cross build with the short test song"
+cmake -S . -B build-windows-short -G Ninja -DVORNEL_WERROR=ON \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORNEL_HOST_TOOLS="$host" -DVORNEL_SONG="$song" >/dev/null
+cmake --build build-windows-short -j "$jobs" --target vornel_player vornel_quiet
+
+echo "== run under Wine"
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winepulse.drv=d"
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+alsa_capture_config "$work"
+wineboot --init >/dev/null 2>&1
+wineserver --wait
+
+"$host/tools/vornel" render --quiet --raw "$song" "$work/expected.raw" >/dev/null 2>&1
+for program in vornel_player vornel_quiet; do
+  status=0
+  ALSA_CAPTURE_FILE="$work/$program.raw" wine "build-windows-short/player/$program.exe" \
+    </dev/null >"$work/$program.out" 2>"$work/$program.err" || status=$?
+  [ "$status" -eq 0 ] || fail "$program.exe exited with $status: $(tail -3 "$work/$program.err")"
+  cmp "$work/expected.raw" "$work/$program.raw" || fail "$program.exe: captured sound differs from the render"
+  tr -d '\r' <"$work/$program.out" >"$work/$program.lines"
+done
+
+lines="$work/vornel_player.lines"
+[ ! -s "$work/vornel_quiet.lines" ] || fail "vornel_quiet.exe printed: $(head -3 "$work/vornel_quiet.lines")"
+[ "$(head -1 "$lines")" = "Rendered: 0 %" ] || fail "first line: $(head -1 "$lines")"
+[ "$(tail -1 "$lines")" = "Playback ended." ] || fail "last line: $(tail -1 "$lines")"
+grep -q '^Playing: [0-9]* %$' "$lines" || fail "no Playing lines"
+grep -vE '^(Rendered|Playing): [0-9]+ %$|^Playback ended\.$' "$lines" && fail "unexpected line"
+echo "Windows programs: exit 0, console lines, captured sound equals the render"
