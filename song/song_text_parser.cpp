@@ -563,6 +563,10 @@ private:
 
 bool parseSongText(std::string_view text, SongRecords& records, TextError& error)
 {
+    // Editors on some systems start a UTF-8 file with a byte order mark.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
     try {
         Parser parser(text);
         records = parser.parse();

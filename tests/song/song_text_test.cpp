@@ -156,6 +156,8 @@ TEST(SongText, SongSettingsAnywhereAndCommented)
     const Bytes block = compile("# a song\nvolume 80 # quiet\ntempo 256\norder 1 0 # two\n"
                                 "pattern 0 rows=1\npattern 1 rows=2\n");
     EXPECT_EQ(block, (Bytes{0, 2, 1, 0, 2, 0, 2, 1, 0, 0x00, 0x01, 80}));
+    // A leading UTF-8 byte order mark is skipped.
+    EXPECT_EQ(compile("\xEF\xBB\xBForder\ntempo 1\nvolume 1\n"), (Bytes{0, 0, 0, 1, 0, 1}));
 }
 
 struct ErrorCase {
