@@ -28,8 +28,15 @@ public:
     Sequencer(const Sequencer&) = delete;
     Sequencer& operator=(const Sequencer&) = delete;
 
+    // Binds the song, allocates the whole-song buffers and rewinds to its
+    // first row. Starting again plays the new song as a fresh Sequencer
+    // would: no note, fade or effect setting carries over.
     RenderOutput start(const Song& song);
+    // The bound song's length in ticks; 0 when an order entry names no
+    // pattern.
     std::uint32_t songLength() const;
+    // Renders the current row (six ticks of all channels) at renderPosition,
+    // converts it to 16-bit, and moves renderPosition on by a row.
     void renderRow();
 
     // Row processing: applies the current row's cells to the channels.

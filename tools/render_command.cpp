@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,13 @@ int renderCommand(const RenderArguments& arguments)
     }
     std::vector<std::int16_t> image;
     const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) != 0;
-    const Summary summary = render(*input.song, image, showProgress);
+    Summary summary;
+    try {
+        summary = render(*input.song, image, showProgress);
+    } catch (const std::bad_alloc&) {
+        std::cerr << input.name << ": not enough memory to render the song\n";
+        return 1;
+    }
 
     if (!arguments.raw) {
         const auto header = wavHeader(summary.samples);
