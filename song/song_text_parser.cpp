@@ -90,11 +90,16 @@ class Parser {
 public:
     explicit Parser(std::string_view text) : tokens_(tokenize(text))
     {
+        // Errors at the end of the file point just past its last character.
         std::size_t lines = 1;
-        for (char c : text) {
-            lines += c == '\n' ? 1 : 0;
+        std::size_t lineStart = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++lines;
+                lineStart = i + 1;
+            }
         }
-        end_ = {"", lines, 1};
+        end_ = {"", lines, text.size() - lineStart + 1};
     }
 
     SongRecords parse()

@@ -188,6 +188,7 @@ TEST(SongText, ErrorsSayWhereAndWhatWasExpected)
         {"instrument 1 = pitch { 1: pitch 0: pitch }\n" + end, 1, 33, "increasing order"},
         {"instrument 1 = pitch { 4: pitch }\n" + end, 1, 24, "at most 3"},
         {"instrument 1 = pitch {\n" + end, 2, 1, "an input number"},
+        {"instrument 1 = pitch {", 1, 23, "'}' to close the inputs at the end of the file"},
         {"pattern 1 rows=1\n" + end, 1, 9, "expected pattern number 0"},
         {"pattern 0 rows=256\n" + end, 1, 16, "at most 255"},
         {"pattern 0 rows=4\n04 | C-4\n" + end, 2, 1, "past the pattern's 4 rows"},
