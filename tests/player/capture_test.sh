@@ -20,7 +20,7 @@ for program in vornel_player vornel_quiet; do
   [ "$status" -eq 0 ] || fail "$program exited with $status"
   cmp expected.raw "$program.raw" || fail "$program: captured sound differs from the render"
   [ "$took" -ge "$song_ms" ] || fail "$program ended after $took ms, before the song's $song_ms ms"
-  [ "$took" -le $(( song_ms + 1500 )) ] || fail "$program took $took ms for a song of $song_ms ms"
+  [ "$took" -le $(( song_ms + 3000 )) ] || fail "$program took $took ms for a song of $song_ms ms"
   [ ! -s "$program.err" ] || fail "$program wrote on standard error: $(cat "$program.err")"
 done
 

@@ -34,9 +34,11 @@ check_terminal_restored() {
   [ ! -s "$1.err" ] || fail "$1: wrote on standard error: $(cat "$1.err")"
 }
 
-# Escape, after an arrow key and Alt+x that must not end it.
+# Escape, after an arrow key and Alt+x that must not end it. The lead (200
+# rows, about a quarter of the song) does not look at the keys, so the keys
+# are sent once the program is past it.
 start_player escape
-wait_for escape.out '^(Rendered|Playing): ' 10000
+wait_for escape.out '^(Rendered: ([3-9][0-9]) %|Playing: )' 60000
 tm send-keys -t escape Up
 tm send-keys -t escape M-x
 sleep 0.4
