@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -19,9 +21,28 @@ constexpr std::int64_t aheadMilliseconds = 50;
 // The longest single wait of the streaming thread.
 constexpr int waitMilliseconds = 20;
 
+// The longest wait for the device to close.
+constexpr auto closeLimit = std::chrono::milliseconds(1000);
+
 // ALSA prints its own complaints on standard error; the players print
 // nothing of the kind.
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Dropping and closing wait for the sound server's answer, which a stalled
+// server never gives. They run on a thread of their own that is given a
+// moment and then left to finish by itself: nothing it does reads the
+// samples, which ALSA copied at each write.
+void closeWithin(snd_pcm_t* pcm, std::chrono::milliseconds limit)
+{
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([pcm, closed] {
+        snd_pcm_drop(pcm);
+        snd_pcm_close(pcm);
+        closed->set_value();
+    }).detach();
+    done.wait_for(limit);
+}
 
 }  // namespace
 
@@ -56,8 +77,7 @@ void AlsaPlayback::stop()
     }
     stopRequested_ = true;
     thread_.join();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
+    closeWithin(pcm_, closeLimit);
     pcm_ = nullptr;
 }
 
