@@ -1,6 +1,5 @@
 #include <iostream>
 
-#include "song/song_limits.h"
 #include "song/song_writer.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
@@ -18,13 +17,10 @@ int compile(const CompileArguments& arguments)
 {
     SongInput input;
     std::string error;
-    if (!loadSong(arguments.song, input, error)) {
+    const bool loaded = arguments.ignoreLimits ? loadSong(arguments.song, input, error)
+                                               : loadPlayableSong(arguments.song, input, error);
+    if (!loaded) {
         std::cerr << error << '\n';
-        return 1;
-    }
-    const std::string broken = checkSongLimits(*input.song);
-    if (!broken.empty() && !arguments.ignoreLimits) {
-        std::cerr << input.name << ": the song cannot be played: " << broken << '\n';
         return 1;
     }
     const std::vector<std::uint8_t> block = encodeBlock(input.records);

@@ -2,7 +2,6 @@
 
 #include "player/player.h"
 #include "player/system_platform.h"
-#include "song/song_limits.h"
 #include "tools/commands.h"
 #include "tools/song_input.h"
 
@@ -12,13 +11,8 @@ int play(const std::string& path)
 {
     SongInput input;
     std::string error;
-    if (!loadSong(path, input, error)) {
+    if (!loadPlayableSong(path, input, error)) {
         std::cerr << error << '\n';
-        return 1;
-    }
-    const std::string broken = checkSongLimits(*input.song);
-    if (!broken.empty()) {
-        std::cerr << input.name << ": the song cannot be played: " << broken << '\n';
         return 1;
     }
     input.song.reset();  // the player reads the block itself

@@ -10,7 +10,6 @@
 
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
-#include "song/song_limits.h"
 #include "synth/random.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
@@ -138,13 +137,8 @@ int renderCommand(const RenderArguments& arguments)
 {
     SongInput input;
     std::string error;
-    if (!loadSong(arguments.song, input, error)) {
+    if (!loadPlayableSong(arguments.song, input, error)) {
         std::cerr << error << '\n';
-        return 1;
-    }
-    const std::string broken = checkSongLimits(*input.song);
-    if (!broken.empty()) {
-        std::cerr << input.name << ": the song cannot be played: " << broken << '\n';
         return 1;
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "song/song_limits.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
@@ -107,6 +108,19 @@ bool loadSong(const std::string& path, SongInput& input, std::string& error)
         // The records decoded, so the block is whole; this cannot happen
         // short of running out of memory.
         error = input.name + ": the song could not be read";
+        return false;
+    }
+    return true;
+}
+
+bool loadPlayableSong(const std::string& path, SongInput& input, std::string& error)
+{
+    if (!loadSong(path, input, error)) {
+        return false;
+    }
+    const std::string broken = checkSongLimits(*input.song);
+    if (!broken.empty()) {
+        error = input.name + ": the song cannot be played: " + broken;
         return false;
     }
     return true;

@@ -25,3 +25,7 @@ struct SongInput {
 // to one line: "file: reason", or "file:line:column: message" for a text.
 // The song limits are not checked here.
 bool loadSong(const std::string& path, SongInput& input, std::string& error);
+
+// loadSong, and then the song limits: a song that breaks one is refused
+// with "file: the song cannot be played: <the limit>".
+bool loadPlayableSong(const std::string& path, SongInput& input, std::string& error);
