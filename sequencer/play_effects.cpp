@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "sequencer/note_state.h"
+#include "synth/full_turn.h"
 
 namespace {
 
-// The effects' constants are single-precision numbers: 6.283185 serves as a
-// full turn, 1.5707963 as a quarter turn.
-constexpr double fullTurn = static_cast<double>(6.283185f);
+// Like the full turn, the quarter turn is a single-precision constant.
 constexpr double quarterTurn = static_cast<double>(1.5707963f);
 
 int parameterByte(const EffectCommand& command) {

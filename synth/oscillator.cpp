@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "synth/full_turn.h"
 #include "synth/truncate.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // The synth's 2*pi is 6.283185 in single precision, slightly below 2*pi; the
 // other angles are single-precision decimals too, so every renderer lands on
 // the same samples.
-constexpr double T = static_cast<double>(6.283185f);
+constexpr double T = fullTurn;
 constexpr double P = static_cast<double>(3.1415925f);
 constexpr double H = P / 2.0;
 // Half the width of a waveform edge, and the edge's slope.

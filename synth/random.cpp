@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "synth/full_turn.h"
+
 namespace {
 
 // Linear congruential generator with the classic rand() constants, so the
@@ -11,8 +13,6 @@ std::uint32_t randomState = 1;
 
 // 1/32768: turns a draw into a value in [0, 1).
 constexpr double drawScale = 3.0517578125e-05;
-// 6.283185 in single precision, the period used throughout the synth.
-constexpr double twoPi = static_cast<double>(6.283185f);
 
 }  // namespace
 
@@ -36,7 +36,7 @@ float gaussianRandom()
     } while (!(u1 > 0.0f));
     const float u2 = static_cast<float>(static_cast<double>(nextRandom()) * drawScale);
 
-    const float angle = static_cast<float>(static_cast<double>(u2) * twoPi);
+    const float angle = static_cast<float>(static_cast<double>(u2) * fullTurn);
     const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
     const float l = static_cast<float>(std::log(static_cast<double>(u1)));
     const float m = static_cast<float>(static_cast<double>(l) * -2.0);
