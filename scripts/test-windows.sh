@@ -43,12 +43,23 @@ wineboot --init >/dev/null 2>&1
 wineserver --wait
 
 "$host/tools/vornel" render --quiet --raw "$song" "$work/expected.raw" >/dev/null 2>&1
+# run_under_wine PROGRAM: runs it once, capturing its sound and console.
+run_under_wine() {
+  local status=0
+  ALSA_CAPTURE_FILE="$work/$1.raw" wine "build-windows-short/player/$1.exe" \
+    </dev/null >"$work/$1.out" 2>"$work/$1.err" || status=$?
+  [ "$status" -eq 0 ] || fail "$1.exe exited with $status: $(tail -3 "$work/$1.err")"
+}
+
 for program in vornel_player vornel_quiet; do
-  status=0
-  ALSA_CAPTURE_FILE="$work/$program.raw" wine "build-windows-short/player/$program.exe" \
-    </dev/null >"$work/$program.out" 2>"$work/$program.err" || status=$?
-  [ "$status" -eq 0 ] || fail "$program.exe exited with $status: $(tail -3 "$work/$program.err")"
-  cmp "$work/expected.raw" "$work/$program.raw" || fail "$program.exe: captured sound differs from the render"
+  run_under_wine "$program"
+  if ! cmp -s "$work/expected.raw" "$work/$program.raw"; then
+    # Wine's sound system, just started, has once delivered nothing to the
+    # device: one more run tells that apart from a fault of the program.
+    echo "$program.exe: captured sound differs from the render; running it once more"
+    run_under_wine "$program"
+    cmp "$work/expected.raw" "$work/$program.raw" || fail "$program.exe: captured sound differs from the render"
+  fi
   tr -d '\r' <"$work/$program.out" >"$work/$program.lines"
 done
 
