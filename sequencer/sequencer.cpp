@@ -163,15 +163,29 @@ void Sequencer::renderTick(int channel, std::uint32_t tickStart)
 
     Instrument* instance = instances[channel];
     ReleaseVoice& voice = releaseVoices[channel];
+    ChannelMute& mute = mutes[channel];
     float* mix = mixBuffer.data() + tickStart;
     for (std::uint32_t k = 0; k < samplesPerTick; ++k) {
+        // A muted channel runs on; only its terms stay out of the mix.
+        const bool open = mute.open();
+        const double gain = mute.nextGain();
         if (instance != nullptr) {
             runSampleHooks(state);
             const float s = instance->sample(state);
-            addToMix(mix[k], static_cast<double>(s) * static_cast<double>(state.volume));
+            const double term = static_cast<double>(s) * static_cast<double>(state.volume);
+            if (open) {
+                addToMix(mix[k], term);
+            } else if (gain != 0.0) {
+                addToMix(mix[k], term * gain);
+            }
         }
         if (voice.fadeRemaining > 0) {
-            addToMix(mix[k], static_cast<double>(releaseContribution(voice)));
+            const double contribution = static_cast<double>(releaseContribution(voice));
+            if (open) {
+                addToMix(mix[k], contribution);
+            } else if (gain != 0.0) {
+                addToMix(mix[k], contribution * gain);
+            }
         }
     }
 }

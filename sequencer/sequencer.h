@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "sequencer/channel_mute.h"
 #include "sequencer/note_state.h"
 #include "sequencer/release_voice.h"
 #include "song/song.h"
@@ -39,6 +40,14 @@ public:
     // converts it to 16-bit, and moves renderPosition on by a row.
     void renderRow();
 
+    // Mutes or opens a channel from the next rendered sample on: at once
+    // (exact: the other channels sum as in the full mix), or fading over
+    // ChannelMute::fadeLength samples so that a change while playing does not
+    // click.
+    void setMuted(int channel, bool muted) { mutes[static_cast<std::size_t>(channel)].set(muted); }
+    void fadeMuted(int channel, bool muted) { mutes[static_cast<std::size_t>(channel)].fadeTo(muted); }
+    bool isMuted(int channel) const { return mutes[static_cast<std::size_t>(channel)].muted(); }
+
     // Row processing: applies the current row's cells to the channels.
     void processRow();
     void moveToRelease(int channel);
@@ -59,6 +68,7 @@ public:
     std::array<NoteState, channelCount> states{};
     std::array<ReleaseVoice, channelCount> releaseVoices{};
     const Song* song = nullptr;
+    std::array<ChannelMute, channelCount> mutes{};
 
     // Row step bookkeeping: samples already copied into the image, and the
     // last "Rendered: " percentage printed.
