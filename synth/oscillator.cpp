@@ -3,30 +3,20 @@
 #include <cmath>
 #include <new>
 
-#include "synth/full_turn.h"
+#include "synth/phase_sine.h"
 #include "synth/truncate.h"
+#include "synth/waveforms.h"
 
 namespace {
 
-// The synth's 2*pi is 6.283185 in single precision, slightly below 2*pi; the
-// other angles are single-precision decimals too, so every renderer lands on
-// the same samples.
-constexpr double T = fullTurn;
-constexpr double P = static_cast<double>(3.1415925f);
-constexpr double H = P / 2.0;
-// Half the width of a waveform edge, and the edge's slope.
-constexpr double D = static_cast<double>(0.005f);
-constexpr double K = 1.0 / D;
-constexpr double R = static_cast<double>(4.712389f);
-constexpr double Q = static_cast<double>(0.6366198f);
 constexpr double sampleRate = 44100.0;
 
 // The phase brought into (-T, T) by dropping whole periods.
 double reducedPhase(float phase)
 {
     const double value = static_cast<double>(phase);
-    const double periods = static_cast<double>(truncateToInt32(value / T));
-    return static_cast<double>(static_cast<float>(value - periods * T));
+    const double periods = static_cast<double>(truncateToInt32(value / waveform::T));
+    return static_cast<double>(static_cast<float>(value - periods * waveform::T));
 }
 
 }  // namespace
@@ -43,48 +33,17 @@ void Instrument_Osc::reset()
 
 float Instrument_Osc::saw(float phase)
 {
-    const double w = reducedPhase(phase);
-    double value;
-    if (w <= P - D) {
-        value = w / P;
-    } else if (w <= P + D) {
-        value = 1.0 - (w - P + D) * K;
-    } else {
-        value = w / P - 2.0;
-    }
-    return static_cast<float>(value);
+    return static_cast<float>(waveform::saw(reducedPhase(phase)));
 }
 
 float Instrument_Osc::triangle(float phase)
 {
-    const double w = reducedPhase(phase);
-    double value;
-    if (w <= H) {
-        value = (w + w) / P;
-    } else if (w <= R) {
-        value = 2.0 - w * Q;
-    } else {
-        value = w * Q - 4.0;
-    }
-    return static_cast<float>(value);
+    return static_cast<float>(waveform::triangle(reducedPhase(phase)));
 }
 
 float Instrument_Osc::square(float phase)
 {
-    const double w = reducedPhase(phase);
-    double value;
-    if (w <= D) {
-        value = -w * K;
-    } else if (w <= P - D) {
-        value = -1.0;
-    } else if (w <= P + D) {
-        value = (w - P + D) * K - 1.0;
-    } else if (w <= T - D) {
-        value = 1.0;
-    } else {
-        value = 1.0 - (w - T + D) * K;
-    }
-    return static_cast<float>(value);
+    return static_cast<float>(waveform::square(reducedPhase(phase)));
 }
 
 float Instrument_Osc::sample(const NoteState& state)
@@ -99,10 +58,10 @@ float Instrument_Osc::sample(const NoteState& state)
         float& phase = phases[static_cast<std::size_t>(k - 1)];
         const float frequency = static_cast<float>(static_cast<double>(k) * base * frequencyFactor);
         const float advanced = static_cast<float>(
-            static_cast<double>(phase) + (static_cast<double>(frequency) * T) / sampleRate);
+            static_cast<double>(phase) + (static_cast<double>(frequency) * waveform::T) / sampleRate);
         phase = advanced;
-        if (static_cast<double>(advanced) >= T) {
-            phase = static_cast<float>(static_cast<double>(advanced) - T);
+        if (static_cast<double>(advanced) >= waveform::T) {
+            phase = static_cast<float>(static_cast<double>(advanced) - waveform::T);
         }
 
         const double amplitude = static_cast<double>(harmonics[static_cast<std::size_t>(k - 1)]);
@@ -125,7 +84,7 @@ float Instrument_Osc::sample(const NoteState& state)
             value = square(phase);
             break;
         default:
-            value = static_cast<float>(std::sin(static_cast<double>(phase)));
+            value = phaseSine(phase);
             break;
         }
         sum = static_cast<float>(amplitude * static_cast<double>(value) + static_cast<double>(sum));
