@@ -57,8 +57,21 @@ const BlockKernels* blockKernelsNamed(const char* name)
     return nullptr;
 }
 
+namespace {
+
+const BlockKernels* chosen = nullptr;
+
+}  // namespace
+
 const BlockKernels& blockKernels()
 {
-    static const BlockKernels& chosen = chooseKernels();
-    return chosen;
+    if (chosen == nullptr) {
+        chosen = &chooseKernels();
+    }
+    return *chosen;
+}
+
+void useBlockKernels(const BlockKernels& kernels)
+{
+    chosen = &kernels;
 }

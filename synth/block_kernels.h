@@ -53,6 +53,9 @@ inline constexpr std::uint32_t laneMultiple = 16;
 // variable VORNEL_KERNELS (plain, generic, avx2, avx512) picks another, for
 // comparisons.
 const BlockKernels& blockKernels();
+// From now on blockKernels() gives this table (tests and benchmarks compare
+// the tables; set it while nothing renders).
+void useBlockKernels(const BlockKernels& kernels);
 // A table by name, or null when this machine cannot run it.
 const BlockKernels* blockKernelsNamed(const char* name);
 
