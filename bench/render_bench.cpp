@@ -1,16 +1,20 @@
-// Render speed on a song shaped like the shipped one: four instruments of
-// Amplify / ADSR / chained oscillators with Pitch nodes, eight busy
-// channels, tempo 100, about two minutes long. The counter
-// "realtime_factor" is seconds of sound rendered per second of work.
+// Render speed of whole songs: the shipped song, a synthetic two-minute song
+// of busy channels, and a song of one noise note at the worst amplitude,
+// both by blocks and sample by sample. The counter "realtime_factor" is
+// seconds of sound rendered per second of work.
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "sequencer/sequencer.h"
+#include "song/song_reader.h"
 #include "support/song_builder.h"
 #include "support/tree_builder.h"
+#include "synth/block_kernels.h"
 #include "synth/random.h"
 
 namespace {
@@ -67,15 +71,30 @@ std::unique_ptr<Song> twoMinuteSong()
     return builder.build();
 }
 
-void BM_RenderTwoMinuteSong(benchmark::State& state)
+std::unique_ptr<Song> shippedSong()
 {
-    const std::unique_ptr<Song> song = twoMinuteSong();
+    std::ifstream file(VORNEL_SHIPPED_SONG, std::ios::binary);
+    const std::vector<std::uint8_t> block((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
+    return readSong(reader);
+}
+
+// One note of noise whose amplitude lets only a draw with a zero sine pass:
+// about 32768 draws a sample in the redraw loop. Two seconds.
+std::unique_ptr<Song> worstNoiseSong()
+{
+    return SongBuilder().tempo(125).instrument(noise(1e30f)).pattern(16).at(0, 0, cell(57, 1)).build();
+}
+
+void render(benchmark::State& state, const Song& song, RenderPath path)
+{
     std::vector<std::int16_t> image;
     double seconds = 0.0;
     for (auto _ : state) {
         restartRandom();
         Sequencer sequencer;
-        const RenderOutput output = sequencer.start(*song);
+        sequencer.renderPath = path;
+        const RenderOutput output = sequencer.start(song);
         image.resize(output.sampleCount);
         while (stepRow(sequencer, image.data(), output)) {
         }
@@ -85,6 +104,42 @@ void BM_RenderTwoMinuteSong(benchmark::State& state)
     state.counters["song_seconds"] = static_cast<double>(image.size()) / 44100.0;
     state.counters["realtime_factor"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RenderTwoMinuteSong)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+RenderPath pathOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? RenderPath::blocks : RenderPath::samples;
+}
+
+void BM_RenderShippedSong(benchmark::State& state)
+{
+    const auto song = shippedSong();
+    render(state, *song, pathOf(state));
+}
+BENCHMARK(BM_RenderShippedSong)->ArgName("by_samples")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_RenderTwoMinuteSong(benchmark::State& state)
+{
+    const auto song = twoMinuteSong();
+    render(state, *song, pathOf(state));
+}
+BENCHMARK(BM_RenderTwoMinuteSong)->ArgName("by_samples")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The worst noise amplitude with each table of kernels this machine runs
+// (0 plain, 1 generic, 2 AVX2, 3 AVX-512).
+void BM_RenderWorstNoise(benchmark::State& state)
+{
+    const char* names[] = {"plain", "generic", "avx2", "avx512"};
+    const BlockKernels* kernels = blockKernelsNamed(names[state.range(0)]);
+    if (kernels == nullptr) {
+        state.SkipWithError("this machine does not run these kernels");
+        return;
+    }
+    const BlockKernels& chosen = blockKernels();
+    useBlockKernels(*kernels);
+    const auto song = worstNoiseSong();
+    render(state, *song, RenderPath::blocks);
+    useBlockKernels(chosen);
+}
+BENCHMARK(BM_RenderWorstNoise)->ArgName("kernels")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sequencer/block_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sequencer/effect_hooks.h"
 #include "sequencer/sequencer.h"
@@ -156,7 +157,7 @@ void BlockRenderer::planNoise(Voice& voice)
     collected_.clear();
     voice.tree->collectNoise(collected_);
     for (Instrument_Noise* node : collected_) {
-        noise_.push_back(NoiseDraws{node, noisePool_.size()});
+        noise_.push_back(NoiseDraws{node, noisePool_.size(), &drawerFor(node->amplitude)});
         noisePool_.resize(noisePool_.size() + voice.count);
     }
     voice.noiseEnd = noise_.size();
@@ -172,15 +173,27 @@ void BlockRenderer::drawNoise(const Voice& instance, const Voice& release)
     for (std::uint32_t k = 0; k < samplesPerTick_; ++k) {
         if (k < instance.count) {
             for (std::size_t e = instance.noiseBegin; e < instance.noiseEnd; ++e) {
-                noisePool_[noise_[e].offset + k] = noise_[e].node->draw();
+                noisePool_[noise_[e].offset + k] = noise_[e].drawer->draw();
             }
         }
         if (k < release.count) {
             for (std::size_t e = release.noiseBegin; e < release.noiseEnd; ++e) {
-                noisePool_[noise_[e].offset + k] = noise_[e].node->draw();
+                noisePool_[noise_[e].offset + k] = noise_[e].drawer->draw();
             }
         }
     }
+}
+
+NoiseDrawer& BlockRenderer::drawerFor(float amplitude)
+{
+    for (const auto& drawer : drawers_) {
+        const float known = drawer->amplitude();
+        if (std::memcmp(&known, &amplitude, sizeof amplitude) == 0) {
+            return *drawer;
+        }
+    }
+    drawers_.push_back(std::make_unique<NoiseDrawer>(amplitude));
+    return *drawers_.back();
 }
 
 void BlockRenderer::retrigger(Sequencer& sequencer, int channel)

@@ -3,11 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sequencer/note_state.h"
 #include "song/song.h"
 #include "synth/block.h"
+#include "synth/noise_drawer.h"
 
 class Sequencer;
 class Instrument;
@@ -61,6 +63,7 @@ private:
     struct NoiseDraws {
         Instrument_Noise* node;
         std::size_t offset;
+        NoiseDrawer* drawer;
     };
     // A channel's terms over a row, for channels rendered sample by sample.
     struct RowTerms {
@@ -74,6 +77,8 @@ private:
     void planTick(Sequencer& sequencer, int channel, int tick);
     void planNoise(Voice& voice);
     void drawNoise(const Voice& instance, const Voice& release);
+    // The drawer for a noise node's amplitude, made once per amplitude.
+    NoiseDrawer& drawerFor(float amplitude);
     void renderSampleBySample(Sequencer& sequencer, int channel);
     void retrigger(Sequencer& sequencer, int channel);
     void renderTick(Sequencer& sequencer, int first, int last, int tick);
@@ -90,6 +95,7 @@ private:
     std::vector<float> noisePool_;
     std::vector<NoiseDraws> noise_;
     std::vector<Instrument_Noise*> collected_;
+    std::vector<std::unique_ptr<NoiseDrawer>> drawers_;
     std::array<RowTerms, channelCount> rowTerms_;
     // Instances that retriggers took out of a release voice while the rows
     // before them still had to be rendered; destroyed after the row.

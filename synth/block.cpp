@@ -32,15 +32,15 @@ void BlockScratch::clear()
 
 // ---------------------------------------------------------- phase bank
 
-std::uint32_t PhaseBank::add(float* phase, double step, std::uint32_t count)
+std::uint32_t PhaseBank::add(float* phase, double step, std::uint32_t count, bool history)
 {
-    lanes_.push_back(Lane{phase, step, nullptr, count});
+    lanes_.push_back(Lane{phase, step, nullptr, count, history});
     return static_cast<std::uint32_t>(lanes_.size() - 1);
 }
 
-std::uint32_t PhaseBank::addVarying(float* phase, const double* steps, std::uint32_t count)
+std::uint32_t PhaseBank::addVarying(float* phase, const double* steps, std::uint32_t count, bool history)
 {
-    lanes_.push_back(Lane{phase, 0.0, steps, count});
+    lanes_.push_back(Lane{phase, 0.0, steps, count, history});
     return static_cast<std::uint32_t>(lanes_.size() - 1);
 }
 
@@ -52,13 +52,13 @@ void PhaseBank::clear()
 void PhaseBank::advance(const BlockKernels& kernels, BlockScratch& scratch)
 {
     // Lanes run in groups of one kind of step and one length.
-    std::vector<std::uint32_t> counts;
+    counts_.clear();
     for (const Lane& lane : lanes_) {
-        counts.push_back(lane.count);
+        if (std::find(counts_.begin(), counts_.end(), lane.count) == counts_.end()) {
+            counts_.push_back(lane.count);
+        }
     }
-    std::sort(counts.begin(), counts.end());
-    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-    for (std::uint32_t count : counts) {
+    for (std::uint32_t count : counts_) {
         advanceGroup(kernels, scratch, false, count);
         advanceGroup(kernels, scratch, true, count);
     }
@@ -66,24 +66,33 @@ void PhaseBank::advance(const BlockKernels& kernels, BlockScratch& scratch)
 
 void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch, bool varying, std::uint32_t count)
 {
+    // The lanes whose history is wanted come first, so that only their
+    // columns are turned into rows.
     group_.clear();
-    for (std::uint32_t l = 0; l < lanes_.size(); ++l) {
-        if (lanes_[l].count == count && (lanes_[l].steps != nullptr) == varying) {
-            group_.push_back(l);
+    for (bool history : {true, false}) {
+        for (std::uint32_t l = 0; l < lanes_.size(); ++l) {
+            const Lane& lane = lanes_[l];
+            if (lane.count == count && (lane.steps != nullptr) == varying && lane.wantsHistory == history) {
+                group_.push_back(l);
+            }
         }
     }
     if (group_.empty()) {
         return;
     }
-    // Gather into padded rows; the padding lanes stand still at 0.
-    const auto width = static_cast<std::uint32_t>((group_.size() + laneMultiple - 1) / laneMultiple * laneMultiple);
+    // Gathered into padded rows; the padding lanes stand still at 0.
+    const auto lanes = static_cast<std::uint32_t>(group_.size());
+    const std::uint32_t width = (lanes + laneMultiple - 1) / laneMultiple * laneMultiple;
+    const std::uint32_t stepCount = varying ? width * count : width;
     float* phase = scratch.floats(width);
-    double* step = scratch.doubles(varying ? width * count : width);
-    float* history = scratch.floats(width * count);
+    double* step = scratch.doubles(stepCount);
+    float* matrix = scratch.floats(width * count);
     std::fill(phase, phase + width, 0.0f);
-    std::fill(step, step + (varying ? width * count : width), 0.0);
-    for (std::uint32_t g = 0; g < group_.size(); ++g) {
+    std::fill(step, step + stepCount, 0.0);
+    std::uint32_t withHistory = 0;
+    for (std::uint32_t g = 0; g < lanes; ++g) {
         const Lane& lane = lanes_[group_[g]];
+        withHistory += lane.wantsHistory ? 1 : 0;
         phase[g] = *lane.phase;
         if (varying) {
             for (std::uint32_t n = 0; n < count; ++n) {
@@ -94,19 +103,16 @@ void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch,
         }
     }
     if (varying) {
-        kernels.advancePhasesVarying(phase, step, width, count, history);
+        kernels.advancePhasesVarying(phase, step, width, count, matrix);
     } else {
-        kernels.advancePhases(phase, step, width, count, history);
+        kernels.advancePhases(phase, step, width, count, matrix);
     }
-    // Each lane's phases in a row of their own, and its last phase back to
-    // its oscillator.
-    for (std::uint32_t g = 0; g < group_.size(); ++g) {
+    const std::uint32_t columns = (withHistory + 7) / 8 * 8;
+    float* rows = scratch.floats(columns * count);
+    kernels.transpose(matrix, count, width, columns, rows);
+    for (std::uint32_t g = 0; g < lanes; ++g) {
         Lane& lane = lanes_[group_[g]];
-        float* own = scratch.floats(count);
-        for (std::uint32_t n = 0; n < count; ++n) {
-            own[n] = history[n * width + g];
-        }
-        lane.history = own;
+        lane.history = lane.wantsHistory ? rows + std::size_t{g} * count : nullptr;
         *lane.phase = phase[g];
     }
 }

@@ -44,15 +44,17 @@ private:
 class PhaseBank {
 public:
     // Adds a harmonic whose phase advances by `step` on each of `count`
-    // samples; returns its lane.
-    std::uint32_t add(float* phase, double step, std::uint32_t count);
+    // samples; returns its lane. `history`: the oscillator needs the phase
+    // of every sample, not only the last.
+    std::uint32_t add(float* phase, double step, std::uint32_t count, bool history);
     // Adds one with a step per sample (`steps` holds count values and must
     // stay valid until advance).
-    std::uint32_t addVarying(float* phase, const double* steps, std::uint32_t count);
+    std::uint32_t addVarying(float* phase, const double* steps, std::uint32_t count, bool history);
 
     // Advances every lane; the phases go back to the oscillators.
     void advance(const BlockKernels& kernels, BlockScratch& scratch);
-    // The phase of a lane after each of its samples.
+    // The phase of a lane after each of its samples (lanes added with
+    // history).
     const float* phases(std::uint32_t lane) const { return lanes_[lane].history; }
 
     void clear();
@@ -64,12 +66,14 @@ private:
         double step;
         const double* steps;  // null for a constant step
         std::uint32_t count;
+        bool wantsHistory;
         const float* history = nullptr;
     };
     void advanceGroup(const BlockKernels& kernels, BlockScratch& scratch, bool varying, std::uint32_t count);
 
     std::vector<Lane> lanes_;
     std::vector<std::uint32_t> group_;
+    std::vector<std::uint32_t> counts_;
 };
 
 // What the nodes of one playing tree need for a block.

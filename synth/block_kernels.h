@@ -2,6 +2,15 @@
 
 #include <cstdint>
 
+// Values of the noise generator (0 to 32767) that a scan looks for:
+// v <= low, middleLow <= v <= middleLow + middleSpan, or v >= high.
+struct RandomWindow {
+    std::uint32_t low;
+    std::uint32_t middleLow;
+    std::uint32_t middleSpan;
+    std::uint32_t high;
+};
+
 // The inner loops of block rendering: each works on whole blocks of samples
 // and performs exactly the arithmetic that the per-sample `sample` path
 // performs, step for step, so that both give the same bits. Each kernel has
@@ -21,11 +30,18 @@ struct BlockKernels {
     // The same with a step per sample: step[n * lanes + l].
     void (*advancePhasesVarying)(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count,
                                  float* history);
+    // out[c * rows + r] = matrix[r * stride + c] for c < columns (a multiple
+    // of 8): turns the phases of a sample per row into a row per harmonic.
+    void (*transpose)(const float* matrix, std::uint32_t rows, std::uint32_t stride, std::uint32_t columns,
+                      float* out);
     // sum[i] = single(amplitude * single(sin(phase[i])) + sum[i]).
-    void (*addSineHarmonic)(float* sum, const float* phase, float amplitude, std::uint32_t count);
+    // `withinTurn`: the caller knows that every phase lies in [0, T), which
+    // spares the kernel a look for the others.
+    void (*addSineHarmonic)(float* sum, const float* phase, float amplitude, std::uint32_t count,
+                            bool withinTurn);
     // The same for the saw (8), triangle (9) and square (10) waveforms.
     void (*addWaveHarmonic)(std::uint32_t typeCode, float* sum, const float* phase, float amplitude,
-                            std::uint32_t count);
+                            std::uint32_t count, bool withinTurn);
     // out[i] = single(a[i] * b[i]), the product in double precision.
     void (*multiply)(float* out, const float* a, const float* b, std::uint32_t count);
     // out[i] = single(a[i] * factor).
@@ -40,6 +56,10 @@ struct BlockKernels {
     // term[i] = single(single(r[i] * g * volume) * g).
     void (*releaseTerms)(float* term, const float* r, float volume, std::int32_t fadeRemaining,
                          std::uint32_t count);
+    // Steps the noise generator's state (state = state * 214013 + 2531011)
+    // until its value (bits 16 to 30) lies in the window; returns how many
+    // steps that took, the state left at the last one.
+    std::uint32_t (*scanRandom)(std::uint32_t& state, const RandomWindow& window);
     // pcm[i]: the low 16 bits of mix[i] * 32767 * masterVolume / 255
     // truncated toward zero (NaN and values out of the 32-bit range give
     // -2147483648).

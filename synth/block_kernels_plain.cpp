@@ -41,20 +41,30 @@ void advancePhasesVarying(float* phase, const double* step, std::uint32_t lanes,
     }
 }
 
+void transpose(const float* matrix, std::uint32_t rows, std::uint32_t stride, std::uint32_t columns, float* out)
+{
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            out[c * rows + r] = matrix[r * stride + c];
+        }
+    }
+}
+
 float addTerm(float sum, float amplitude, float value)
 {
     return static_cast<float>(static_cast<double>(amplitude) * static_cast<double>(value) +
                               static_cast<double>(sum));
 }
 
-void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint32_t count)
+void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint32_t count, bool)
 {
     for (std::uint32_t i = 0; i < count; ++i) {
         sum[i] = addTerm(sum[i], amplitude, phaseSine(phase[i]));
     }
 }
 
-void addWaveHarmonic(std::uint32_t typeCode, float* sum, const float* phase, float amplitude, std::uint32_t count)
+void addWaveHarmonic(std::uint32_t typeCode, float* sum, const float* phase, float amplitude, std::uint32_t count,
+                     bool)
 {
     float (*wave)(float) = typeCode == 8 ? Instrument_Osc::saw
                            : typeCode == 9 ? Instrument_Osc::triangle
@@ -119,9 +129,22 @@ void convertMix(std::int16_t* pcm, const float* mix, std::uint8_t masterVolume, 
     }
 }
 
+std::uint32_t scanRandom(std::uint32_t& state, const RandomWindow& window)
+{
+    std::uint32_t steps = 0;
+    for (;;) {
+        state = state * 214013u + 2531011u;
+        steps += 1;
+        const std::uint32_t value = (state >> 16) & 0x7FFFu;
+        if (value <= window.low || value - window.middleLow <= window.middleSpan || value >= window.high) {
+            return steps;
+        }
+    }
+}
+
 }  // namespace
 
 const BlockKernels plainKernels = {
-    "plain",        advancePhases, advancePhasesVarying, addSineHarmonic, addWaveHarmonic, multiply,
-    multiplyBy,     addInto,       mixVoice,             mixTerm,         releaseTerms,    convertMix,
+    "plain",        advancePhases, advancePhasesVarying, transpose, addSineHarmonic, addWaveHarmonic, multiply,
+    multiplyBy,     addInto,       mixVoice,             mixTerm,         releaseTerms,    scanRandom, convertMix,
 };

@@ -17,6 +17,13 @@
 #include "synth/phase_sine.h"
 #include "synth/waveforms.h"
 
+// Vectors wider than the instruction set are passed between these internal
+// functions in memory; GCC warns that this differs from the ABI of a build
+// with the wider set, which does not matter for functions of one file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace {
 
 constexpr int W = VORNEL_KERNEL_WIDTH;
@@ -134,6 +141,51 @@ void advancePhasesVarying(float* phase, const double* step, std::uint32_t lanes,
     }
 }
 
+// Eight by eight tiles, turned with shuffles; rows past the last whole tile
+// one by one.
+typedef float Eight __attribute__((vector_size(32)));
+
+inline void transposeTile(const float* from, std::uint32_t stride, float* to, std::uint32_t rows)
+{
+    Eight r[8];
+    for (int i = 0; i < 8; ++i) {
+        r[i] = load<Eight>(from + i * stride);
+    }
+    Eight t[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[2 * i + 1] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    Eight u[8];
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const Eight a = t[4 * i + j];
+            const Eight b = t[4 * i + j + 2];
+            u[4 * i + 2 * j] = __builtin_shufflevector(a, b, 0, 1, 8, 9, 4, 5, 12, 13);
+            u[4 * i + 2 * j + 1] = __builtin_shufflevector(a, b, 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        store(to + i * rows, __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+        store(to + (i + 4) * rows, __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+    }
+}
+
+void transpose(const float* matrix, std::uint32_t rows, std::uint32_t stride, std::uint32_t columns, float* out)
+{
+    const std::uint32_t wholeRows = rows / 8 * 8;
+    for (std::uint32_t c = 0; c < columns; c += 8) {
+        for (std::uint32_t r = 0; r < wholeRows; r += 8) {
+            transposeTile(matrix + r * stride + c, stride, out + c * rows + r, rows);
+        }
+        for (std::uint32_t r = wholeRows; r < rows; ++r) {
+            for (std::uint32_t k = 0; k < 8; ++k) {
+                out[(c + k) * rows + r] = matrix[r * stride + c + k];
+            }
+        }
+    }
+}
+
 // ----------------------------------------------------------- harmonics
 
 inline Doubles addTerm(Doubles sum, double amplitude, Floats value)
@@ -153,10 +205,10 @@ bool outsideOneTurn(const float* phase, std::uint32_t count)
     return anyLane(outside);
 }
 
-void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint32_t count)
+void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint32_t count, bool withinTurn)
 {
-    if (outsideOneTurn(phase, count)) {
-        plainKernels.addSineHarmonic(sum, phase, amplitude, count);
+    if (!withinTurn && outsideOneTurn(phase, count)) {
+        plainKernels.addSineHarmonic(sum, phase, amplitude, count, false);
         return;
     }
     const double a = static_cast<double>(amplitude);
@@ -188,10 +240,11 @@ bool beyondOneTurn(const float* phase, std::uint32_t count)
     return anyLane(beyond);
 }
 
-void addWaveHarmonic(std::uint32_t typeCode, float* sum, const float* phase, float amplitude, std::uint32_t count)
+void addWaveHarmonic(std::uint32_t typeCode, float* sum, const float* phase, float amplitude, std::uint32_t count,
+                     bool withinTurn)
 {
-    if (beyondOneTurn(phase, count)) {
-        plainKernels.addWaveHarmonic(typeCode, sum, phase, amplitude, count);
+    if (!withinTurn && beyondOneTurn(phase, count)) {
+        plainKernels.addWaveHarmonic(typeCode, sum, phase, amplitude, count, false);
         return;
     }
     const double a = static_cast<double>(amplitude);
@@ -263,6 +316,75 @@ void releaseTerms(float* term, const float* r, float volume, std::int32_t fadeRe
     });
 }
 
+// --------------------------------------------------------------- noise
+
+typedef std::uint32_t Words __attribute__((vector_size(8 * W)));
+constexpr int wordLanes = 2 * W;
+
+// Whether any lane of a comparison's result is set.
+inline bool anyWord(Words mask)
+{
+    std::uint64_t words[sizeof(Words) / 8];
+    std::memcpy(words, &mask, sizeof words);
+    std::uint64_t any = 0;
+    for (std::uint64_t word : words) {
+        any |= word;
+    }
+    return any != 0;
+}
+
+std::uint32_t scanRandom(std::uint32_t& state, const RandomWindow& window)
+{
+    // The value is bits 16 to 30 of the state, so the window holds states
+    // whose low 31 bits lie in three ranges; comparing those bits saves the
+    // shift.
+    const std::uint32_t below = (window.low + 1) << 16;
+    const std::uint32_t middleFrom = window.middleLow << 16;
+    const std::uint32_t middleSize = (window.middleSpan + 1) << 16;
+    const std::uint32_t from = window.high << 16;
+    auto hits = [&](Words states) {
+        const Words bits = states & 0x7FFFFFFFu;
+        return (Words)((bits < below) | (bits - middleFrom < middleSize) | (bits >= from));
+    };
+    // Four vectors side by side, so that each multiplication waits only for
+    // the one before it in its own vector. Lane k of vector g holds the
+    // state g * wordLanes + k + 1 steps on; a round moves every lane on by
+    // all the lanes together.
+    Words s0, s1, s2, s3;
+    Words* vectors[4] = {&s0, &s1, &s2, &s3};
+    std::uint32_t multiplier = 1;
+    std::uint32_t increment = 0;
+    for (Words* vector : vectors) {
+        for (int k = 0; k < wordLanes; ++k) {
+            multiplier *= 214013u;
+            increment = increment * 214013u + 2531011u;
+            (*vector)[k] = state * multiplier + increment;
+        }
+    }
+    constexpr std::uint32_t roundSteps = 4 * wordLanes;
+    for (std::uint32_t taken = 0;; taken += roundSteps) {
+        const Words h0 = hits(s0);
+        const Words h1 = hits(s1);
+        const Words h2 = hits(s2);
+        const Words h3 = hits(s3);
+        if (anyWord(h0 | h1 | h2 | h3)) {
+            const Words found[4] = {h0, h1, h2, h3};
+            for (int g = 0; g < 4; ++g) {
+                for (int k = 0; k < wordLanes; ++k) {
+                    if (found[g][k] != 0) {
+                        state = (*vectors[g])[k];
+                        return taken + static_cast<std::uint32_t>(g * wordLanes + k) + 1;
+                    }
+                }
+            }
+        }
+        s0 = s0 * multiplier + increment;
+        s1 = s1 * multiplier + increment;
+        s2 = s2 * multiplier + increment;
+        s3 = s3 * multiplier + increment;
+    }
+}
+
 void convertMix(std::int16_t* pcm, const float* mix, std::uint8_t masterVolume, std::uint32_t count)
 {
     const double volume = static_cast<double>(masterVolume);
@@ -281,6 +403,6 @@ void convertMix(std::int16_t* pcm, const float* mix, std::uint8_t masterVolume, 
 }  // namespace
 
 const BlockKernels VORNEL_KERNEL_NAME = {
-    VORNEL_KERNEL_LABEL, advancePhases, advancePhasesVarying, addSineHarmonic, addWaveHarmonic, multiply,
-    multiplyBy,          addInto,       mixVoice,             mixTerm,         releaseTerms,    convertMix,
+    VORNEL_KERNEL_LABEL, advancePhases, advancePhasesVarying, transpose, addSineHarmonic, addWaveHarmonic, multiply,
+    multiplyBy,          addInto,       mixVoice,             mixTerm,         releaseTerms,    scanRandom, convertMix,
 };

@@ -158,13 +158,32 @@ void Instrument_Osc::prepareSteps(BlockContext& block)
     prepared_ = true;
 }
 
+bool Instrument_Osc::staysWithinTurn(std::size_t h, std::uint32_t count) const
+{
+    // From a phase in [0, T), steps of at most T/2 never leave [0, T): one
+    // step reaches below 1.5 T, and the wrap takes it back below T.
+    auto tame = [](double step) { return step >= 0.0 && step <= waveform::T / 2.0; };
+    const double phase = static_cast<double>(phases[h]);
+    if (!(phase >= 0.0 && phase < waveform::T)) {
+        return false;
+    }
+    if (!stepsVary_) {
+        return tame(steps_[h]);
+    }
+    return std::all_of(varyingSteps_[h], varyingSteps_[h] + count, tame);
+}
+
 void Instrument_Osc::prepareBlock(BlockContext& block)
 {
     prepareSteps(block);
     for (int k = 1; k <= harmonicCount; ++k) {
         const auto h = static_cast<std::size_t>(k - 1);
-        lanes_[h] = stepsVary_ ? block.bank->addVarying(&phases[h], varyingSteps_[h], block.count)
-                               : block.bank->add(&phases[h], steps_[h], block.count);
+        // A silent harmonic that stays within one turn adds nothing: only
+        // its last phase is wanted.
+        withinTurn_[h] = staysWithinTurn(h, block.count);
+        const bool history = harmonics[h] != 0.0f || !withinTurn_[h];
+        lanes_[h] = stepsVary_ ? block.bank->addVarying(&phases[h], varyingSteps_[h], block.count, history)
+                               : block.bank->add(&phases[h], steps_[h], block.count, history);
     }
     if (inputs[0] != nullptr) {
         inputs[0]->prepareBlock(block);
@@ -208,13 +227,13 @@ void Instrument_Osc::addHarmonics(BlockContext& block, float* sum) const
     for (std::size_t h = 0; h < harmonicCount; ++h) {
         const float amplitude = harmonics[h];
         const float* phase = histories_[h];
-        if (amplitude == 0.0f && silentHarmonicAddsZero(typeCode, phase, block.count)) {
+        if (phase == nullptr || (amplitude == 0.0f && silentHarmonicAddsZero(typeCode, phase, block.count))) {
             continue;
         }
         if (typeCode == TypeCode::sine) {
-            block.kernels->addSineHarmonic(sum, phase, amplitude, block.count);
+            block.kernels->addSineHarmonic(sum, phase, amplitude, block.count, withinTurn_[h]);
         } else {
-            block.kernels->addWaveHarmonic(typeCode, sum, phase, amplitude, block.count);
+            block.kernels->addWaveHarmonic(typeCode, sum, phase, amplitude, block.count, withinTurn_[h]);
         }
     }
 }
@@ -227,6 +246,9 @@ void Instrument_Osc::sampleBlock(BlockContext& block, float* out)
         }
     } else {
         prepareSteps(block);
+        for (std::size_t h = 0; h < harmonicCount; ++h) {
+            withinTurn_[h] = staysWithinTurn(h, block.count);
+        }
         advanceOwnPhases(block);
     }
     prepared_ = false;

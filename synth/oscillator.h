@@ -35,16 +35,20 @@ private:
     void prepareSteps(BlockContext& block);
     // Advances the harmonics without a bank, into histories of the block.
     void advanceOwnPhases(BlockContext& block);
+    // True when harmonic h's phase stays within [0, T) over the block.
+    bool staysWithinTurn(std::size_t h, std::uint32_t count) const;
     // Adds the harmonics of the block into sum.
     void addHarmonics(BlockContext& block, float* sum) const;
 
     // Between prepareSteps and the end of sampleBlock: the steps of each
     // harmonic (one, or one per sample), and then each harmonic's phase after
-    // every sample of the block.
+    // every sample of the block (null for a silent harmonic that cannot be
+    // heard).
     bool prepared_ = false;
     bool stepsVary_ = false;
     std::array<double, harmonicCount> steps_{};
     std::array<const double*, harmonicCount> varyingSteps_{};
     std::array<std::uint32_t, harmonicCount> lanes_{};
     std::array<const float*, harmonicCount> histories_{};
+    std::array<bool, harmonicCount> withinTurn_{};
 };

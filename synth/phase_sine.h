@@ -23,9 +23,11 @@ inline V sineOfTurn(V x)
     // pi as a sum of two doubles: x - n*piHigh is exact for the n of a phase.
     constexpr double piHigh = 0x1.921fb54442d18p+1;
     constexpr double piLow = 0x1.1a62633145c07p-53;
-    // sin(r) = r + r^3 * (c3 + r^2 * (c5 + ... + r^2 * c21)) for |r| <= pi/2:
-    // the Taylor coefficients (-1)^k / (2k+1)!; at degree 21 their error
-    // lies far below a double's last bit.
+    // sin(r) = r + r^3 * (c3 + r^2 * (c5 + ... + r^2 * c17)) for |r| <= pi/2:
+    // the Taylor coefficients (-1)^k / (2k+1)!. Degree 17 leaves an error of
+    // a few hundred double ulps at |r| = pi/2, still too small to move any
+    // single-precision result (the exhaustive test shows it; degree 15 would
+    // move some).
     constexpr double c3 = -0x1.5555555555555p-3;
     constexpr double c5 = 0x1.1111111111111p-7;
     constexpr double c7 = -0x1.a01a01a01a01ap-13;
@@ -34,16 +36,12 @@ inline V sineOfTurn(V x)
     constexpr double c13 = 0x1.6124613a86d09p-33;
     constexpr double c15 = -0x1.ae7f3e733b81fp-41;
     constexpr double c17 = 0x1.952c77030ad4ap-49;
-    constexpr double c19 = -0x1.2f49b46814157p-57;
-    constexpr double c21 = 0x1.71b8ef6dcf572p-66;
 
     // x = n*pi + r with n in {0, 1, 2} and |r| <= pi/2; sin(x) = (-1)^n sin(r).
     const V n = (x * invPi + roundingShift) - roundingShift;
     const V r = (x - n * piHigh) - n * piLow;
     const V r2 = r * r;
-    V p = r2 * c21 + c19;
-    p = p * r2 + c17;
-    p = p * r2 + c15;
+    V p = r2 * c17 + c15;
     p = p * r2 + c13;
     p = p * r2 + c11;
     p = p * r2 + c9;

@@ -12,3 +12,19 @@ void restartRandom();
 // One normally distributed value by the Box-Muller method (two or more
 // draws).
 float gaussianRandom();
+
+// The generator's state, for code that draws the same values faster
+// (NoiseDrawer): it reads the state, steps it as nextRandom would, and
+// writes it back.
+unsigned randomState();
+void setRandomState(unsigned state);
+
+// The generator's constants: state = state * randomMultiplier + randomIncrement.
+inline constexpr unsigned randomMultiplier = 214013u;
+inline constexpr unsigned randomIncrement = 2531011u;
+
+// The two factors of a gaussian value, single(q(r1) * s(r2)), for draws r1
+// (1 to 32767) and r2 (0 to 32767): q = single(sqrt(single(-2 *
+// single(log(r1 / 32768))))) and s = single(sin(single(r2 / 32768 * T))).
+float gaussianRadius(int r1);
+float gaussianSine(int r2);

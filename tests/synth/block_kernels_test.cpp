@@ -92,12 +92,14 @@ TEST(BlockKernels, HarmonicsAgreeWithThePlainKernels)
                 for (std::uint32_t type : {7u, 8u, 9u, 10u}) {
                     std::vector<float> expected = start;
                     std::vector<float> actual = start;
+                    // Clean phases all lie within one turn, which the caller may say.
+                    const bool withinTurn = !awkward && count % 2 == 0;
                     if (type == 7) {
-                        plainKernels.addSineHarmonic(expected.data(), phase.data(), 0.37f, count);
-                        kernels->addSineHarmonic(actual.data(), phase.data(), 0.37f, count);
+                        plainKernels.addSineHarmonic(expected.data(), phase.data(), 0.37f, count, false);
+                        kernels->addSineHarmonic(actual.data(), phase.data(), 0.37f, count, withinTurn);
                     } else {
-                        plainKernels.addWaveHarmonic(type, expected.data(), phase.data(), -1.25f, count);
-                        kernels->addWaveHarmonic(type, actual.data(), phase.data(), -1.25f, count);
+                        plainKernels.addWaveHarmonic(type, expected.data(), phase.data(), -1.25f, count, false);
+                        kernels->addWaveHarmonic(type, actual.data(), phase.data(), -1.25f, count, withinTurn);
                     }
                     expectSame(expected, actual, std::string(kernels->name) + " wave " + std::to_string(type));
                 }

@@ -62,7 +62,7 @@ void checkRange(std::uint32_t begin, std::uint32_t end, const std::vector<const 
         for (const BlockKernels* kernels : tables) {
             // 1 x sine + (-0) is the sine itself, bit for bit.
             std::fill(sum.begin(), sum.begin() + count, -0.0f);
-            kernels->addSineHarmonic(sum.data(), phase.data(), 1.0f, count);
+            kernels->addSineHarmonic(sum.data(), phase.data(), 1.0f, count, true);
             for (std::uint32_t i = 0; i < count; ++i) {
                 if (toBits(sum[i]) != toBits(expected[i]) && mismatches++ == 0) {
                     first = {start + i, kernels->name};

@@ -1,0 +1,158 @@
+#include "synth/noise_drawer.h"
+
+#include <array>
+#include <cmath>
+
+#include "synth/random.h"
+
+namespace {
+
+constexpr int drawCount = 32768;
+
+struct GaussianTables {
+    std::array<float, drawCount> radius{};
+    std::array<float, drawCount> sine{};
+};
+
+const GaussianTables& tables()
+{
+    static const GaussianTables built = [] {
+        GaussianTables t;
+        for (int r = 1; r < drawCount; ++r) {
+            t.radius[static_cast<std::size_t>(r)] = gaussianRadius(r);
+        }
+        for (int r = 0; r < drawCount; ++r) {
+            t.sine[static_cast<std::size_t>(r)] = gaussianSine(r);
+        }
+        return t;
+    }();
+    return built;
+}
+
+std::uint32_t valueOf(std::uint32_t state)
+{
+    return (state >> 16) & 0x7FFFu;
+}
+
+std::uint32_t stepBack(std::uint32_t state)
+{
+    // The multiplier's inverse modulo 2^32 undoes one step.
+    constexpr std::uint32_t inverse = [] {
+        std::uint32_t x = randomMultiplier;  // Newton's iteration for 1/a mod 2^32
+        for (int i = 0; i < 5; ++i) {
+            x *= 2u - randomMultiplier * x;
+        }
+        return x;
+    }();
+    static_assert(inverse * randomMultiplier == 1u);
+    return (state - randomIncrement) * inverse;
+}
+
+// Scanning pays when at most this share of the second values can pass.
+constexpr int scanShare = 64;
+
+}  // namespace
+
+NoiseDrawer::NoiseDrawer(float amplitude) : amplitude_(amplitude)
+{
+    // The smallest radius (r1 = 32767) is the kindest: a second value that
+    // fails with it fails with every first value, since the value grows with
+    // the radius. So these are all the second values that can pass.
+    const GaussianTables& t = tables();
+    const float kindest = t.radius[drawCount - 1];
+    std::uint32_t low = 0;
+    std::uint32_t middleLow = drawCount;
+    std::uint32_t middleHigh = 0;
+    std::uint32_t high = drawCount;
+    std::uint32_t passing = 0;
+    for (std::uint32_t r2 = 0; r2 < drawCount; ++r2) {
+        const float gaussian = static_cast<float>(static_cast<double>(kindest) *
+                                                  static_cast<double>(t.sine[r2]));
+        if (!passes(static_cast<float>(static_cast<double>(gaussian) * static_cast<double>(amplitude)))) {
+            continue;
+        }
+        passing += 1;
+        if (r2 < drawCount / 4) {
+            low = r2;
+        } else if (r2 < 3 * drawCount / 4) {
+            middleLow = std::min(middleLow, r2);
+            middleHigh = std::max(middleHigh, r2);
+        } else {
+            high = std::min(high, r2);
+        }
+    }
+    // A first value of 0 is drawn again, which shifts the pairing of the
+    // values after it: the window always takes 0.
+    window_.low = low;
+    window_.middleLow = middleLow;
+    window_.middleSpan = middleLow <= middleHigh ? middleHigh - middleLow : 0;
+    window_.high = high;
+    const std::uint32_t windowSize = (low + 1) + (middleLow <= middleHigh ? middleHigh - middleLow + 1 : 0) +
+                                     (drawCount - high);
+    scans_ = passing > 0 && windowSize * scanShare <= drawCount;
+}
+
+bool NoiseDrawer::passes(float value)
+{
+    // A NaN passes: it fails the limit test.
+    return !(std::fabs(static_cast<double>(value)) > 1.0);
+}
+
+float NoiseDrawer::value(int r1, int r2) const
+{
+    const GaussianTables& t = tables();
+    const float gaussian = static_cast<float>(static_cast<double>(t.radius[static_cast<std::size_t>(r1)]) *
+                                              static_cast<double>(t.sine[static_cast<std::size_t>(r2)]));
+    return static_cast<float>(static_cast<double>(gaussian) * static_cast<double>(amplitude_));
+}
+
+float NoiseDrawer::draw()
+{
+    return scans_ ? drawByScanning() : drawOneByOne();
+}
+
+float NoiseDrawer::drawOneByOne()
+{
+    for (;;) {
+        int r1 = 0;
+        do {
+            r1 = nextRandom();
+        } while (r1 == 0);
+        const float noise = value(r1, nextRandom());
+        if (passes(noise)) {
+            return noise;
+        }
+    }
+}
+
+float NoiseDrawer::drawByScanning()
+{
+    // The generator's next value is a first value. Values outside the
+    // window are neither 0 nor a second value that can pass, so up to the
+    // next value in the window the draws pair up plainly and all fail.
+    const BlockKernels& kernels = blockKernels();
+    for (;;) {
+        std::uint32_t state = randomState();
+        const std::uint32_t steps = kernels.scanRandom(state, window_);
+        const auto found = static_cast<int>(valueOf(state));
+        if (steps % 2 == 1) {
+            // A first value: 0 is drawn again; any other is paired with the
+            // next value.
+            setRandomState(state);
+            if (found == 0) {
+                continue;
+            }
+            const float noise = value(found, nextRandom());
+            if (passes(noise)) {
+                return noise;
+            }
+        } else {
+            // A second value, paired with the value before it.
+            setRandomState(state);
+            const float noise = value(static_cast<int>(valueOf(stepBack(state))), found);
+            if (passes(noise)) {
+                return noise;
+            }
+        }
+    }
+}

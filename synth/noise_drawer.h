@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "synth/block_kernels.h"
+
+// Noise values exactly as Instrument_Noise::draw makes them (gaussian values
+// times the amplitude, drawn again until one lies within [-1, 1]), with the
+// shared generator left exactly where those draws leave it; only faster.
+//
+// The draws are 15-bit, so each gaussian value is the product of two table
+// entries. And the larger the amplitude, the fewer draws pass: at the
+// largest ones only a draw whose sine factor is 0 passes, one in 32768. A
+// draw can pass only when its second value lies in a small window around the
+// sine's zeros, so the drawer scans the generator ahead for such values (a
+// vector kernel steps many states at once) and looks closely only at those.
+class NoiseDrawer {
+public:
+    explicit NoiseDrawer(float amplitude);
+
+    float draw();
+    float amplitude() const { return amplitude_; }
+    // True when it scans ahead (few draws pass).
+    bool scans() const { return scans_; }
+
+private:
+    // The noise value of draws r1, r2 and whether it passes.
+    float value(int r1, int r2) const;
+    static bool passes(float value);
+    float drawOneByOne();
+    float drawByScanning();
+
+    float amplitude_;
+    bool scans_ = false;
+    RandomWindow window_{};
+};
