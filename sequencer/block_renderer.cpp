@@ -6,6 +6,7 @@
 #include "sequencer/effect_hooks.h"
 #include "sequencer/sequencer.h"
 #include "synth/instrument.h"
+#include "synth/oscillator.h"
 #include "synth/simple_nodes.h"
 
 namespace {
@@ -19,7 +20,34 @@ bool rendersBlocks(const Instrument* tree)
     return tree == nullptr || treeRendersBlocks(*tree);
 }
 
+// What rendering one sample of a tree costs, roughly: a sine (or waveform)
+// for each heard harmonic, a phase step for every harmonic, a little for
+// every other node.
+double treeCost(const Instrument* tree)
+{
+    if (tree == nullptr) {
+        return 0.0;
+    }
+    double cost = 1.0;
+    if (tree->typeCode >= TypeCode::sine && tree->typeCode <= TypeCode::square) {
+        const auto& oscillator = static_cast<const Instrument_Osc&>(*tree);
+        for (float amplitude : oscillator.harmonics) {
+            cost += amplitude != 0.0f ? 5.0 : 0.5;
+        }
+    }
+    for (const Instrument* child : tree->inputs) {
+        cost += treeCost(child);
+    }
+    return cost;
+}
+
 }  // namespace
+
+BlockRenderer::BlockRenderer()
+{
+    // Chosen here, on the owner's thread, before any helper reads it.
+    blockKernels();
+}
 
 void BlockRenderer::renderRow(Sequencer& sequencer)
 {
@@ -77,8 +105,12 @@ void BlockRenderer::renderGroup(Sequencer& sequencer, int first, int last)
     for (int channel = first; channel < last; ++channel) {
         planChannel(sequencer, channel);
     }
-    for (int tick = 0; tick < Sequencer::ticksPerRow; ++tick) {
-        renderTick(sequencer, first, last, tick);
+    // A row at once, or a tick at once when rows are long (slow tempos), so
+    // that the terms in hand stay small.
+    constexpr std::uint32_t longestSpan = 1 << 16;
+    const int ticksPerSpan = Sequencer::ticksPerRow * samplesPerTick_ <= longestSpan ? Sequencer::ticksPerRow : 1;
+    for (int tick = 0; tick < Sequencer::ticksPerRow; tick += ticksPerSpan) {
+        renderSpan(sequencer, first, last, Span{tick, ticksPerSpan});
     }
 }
 
@@ -93,8 +125,12 @@ void BlockRenderer::planChannel(Sequencer& sequencer, int channel)
         renderSampleBySample(sequencer, channel);
         return;
     }
+    plan.cost = 0.0;
     for (int tick = 0; tick < Sequencer::ticksPerRow; ++tick) {
         planTick(sequencer, channel, tick);
+        const TickPlan& ticked = plan.ticks[static_cast<std::size_t>(tick)];
+        plan.cost += treeCost(ticked.instance.tree) * ticked.instance.count +
+                     treeCost(ticked.release.tree) * ticked.release.count;
     }
 }
 
@@ -224,7 +260,7 @@ void BlockRenderer::retrigger(Sequencer& sequencer, int channel)
 void BlockRenderer::renderSampleBySample(Sequencer& sequencer, int channel)
 {
     const std::size_t rowSamples = std::size_t{Sequencer::ticksPerRow} * samplesPerTick_;
-    RowTerms& terms = rowTerms_[static_cast<std::size_t>(channel)];
+    ChannelPlan& terms = plans_[static_cast<std::size_t>(channel)];
     terms.instance.assign(rowSamples, 0.0f);
     terms.volume.assign(rowSamples, 0.0f);
     terms.release.assign(rowSamples, 0.0f);
@@ -259,25 +295,91 @@ void BlockRenderer::renderSampleBySample(Sequencer& sequencer, int channel)
 
 // --------------------------------------------------------------- audio
 
-void BlockRenderer::renderTick(Sequencer& sequencer, int first, int last, int tick)
+void BlockRenderer::renderSpan(Sequencer& sequencer, int first, int last, Span span)
 {
-    for (std::uint32_t start = 0; start < samplesPerTick_; start += maxBlockLength) {
-        renderBlock(sequencer, first, last, tick, start, std::min(maxBlockLength, samplesPerTick_ - start));
+    span_ = span;
+    const std::size_t samples = static_cast<std::size_t>(span.ticks) * samplesPerTick_;
+    for (int channel = first; channel < last; ++channel) {
+        ChannelPlan& plan = plans_[static_cast<std::size_t>(channel)];
+        if (!plan.sampleBySample) {
+            plan.instance.resize(samples);
+            plan.volume.resize(samples);
+            plan.release.resize(samples);
+        }
+    }
+    shareOut(first, last);
+    const bool helped = !workspaces_[1].channels.empty() && helper_.start(renderWorkspaceJob, this);
+    if (!helped) {
+        workspaces_[0].channels.insert(workspaces_[0].channels.end(), workspaces_[1].channels.begin(),
+                                       workspaces_[1].channels.end());
+    }
+    renderWorkspace(workspaces_[0]);
+    if (helped) {
+        helper_.wait();
+    }
+    mixSpan(sequencer, first, last);
+}
+
+void BlockRenderer::shareOut(int first, int last)
+{
+    // The costliest channel first, each to the thread with less to do; the
+    // harmonics of one thread's channels go through one bank.
+    for (Workspace& workspace : workspaces_) {
+        workspace.channels.clear();
+    }
+    std::array<int, channelCount> order{};
+    int count = 0;
+    for (int channel = first; channel < last; ++channel) {
+        if (!plans_[static_cast<std::size_t>(channel)].sampleBySample) {
+            order[static_cast<std::size_t>(count++)] = channel;
+        }
+    }
+    auto costOf = [this](int channel) { return plans_[static_cast<std::size_t>(channel)].cost; };
+    for (int i = 1; i < count; ++i) {
+        for (int j = i; j > 0 && costOf(order[static_cast<std::size_t>(j - 1)]) < costOf(order[static_cast<std::size_t>(j)]); --j) {
+            std::swap(order[static_cast<std::size_t>(j - 1)], order[static_cast<std::size_t>(j)]);
+        }
+    }
+    std::array<double, 2> load{};
+    for (int i = 0; i < count; ++i) {
+        const int channel = order[static_cast<std::size_t>(i)];
+        const std::size_t to = threads_ > 1 && load[1] < load[0] ? 1 : 0;
+        workspaces_[to].channels.push_back(channel);
+        load[to] += plans_[static_cast<std::size_t>(channel)].cost;
     }
 }
 
-void BlockRenderer::prepareVoice(const Voice& voice, BlockContext& context, std::uint32_t start, std::uint32_t count)
+void BlockRenderer::renderWorkspaceJob(void* renderer)
+{
+    auto* self = static_cast<BlockRenderer*>(renderer);
+    self->renderWorkspace(self->workspaces_[1]);
+}
+
+void BlockRenderer::renderWorkspace(Workspace& workspace)
+{
+    if (workspace.channels.empty()) {
+        return;
+    }
+    for (int tick = span_.firstTick; tick < span_.firstTick + span_.ticks; ++tick) {
+        for (std::uint32_t start = 0; start < samplesPerTick_; start += maxBlockLength) {
+            renderBlock(workspace, tick, start, std::min(maxBlockLength, samplesPerTick_ - start));
+        }
+    }
+}
+
+void BlockRenderer::prepareVoice(Workspace& workspace, const Voice& voice, BlockContext& context, std::uint32_t start,
+                                 std::uint32_t count)
 {
     context = BlockContext{};
     context.count = count;
     context.released = voice.released;
-    context.scratch = &scratch_;
-    context.bank = &bank_;
+    context.scratch = &workspace.scratch;
+    context.bank = &workspace.bank;
     context.kernels = &blockKernels();
     if (voice.hooks != noHooks) {
         context.pitch = hookValues_.data() + voice.hooks + start;
     } else {
-        float* pitch = scratch_.floats(count);
+        float* pitch = workspace.scratch.floats(count);
         std::fill(pitch, pitch + count, voice.pitch);
         context.pitch = pitch;
         context.pitchConstant = true;
@@ -288,65 +390,64 @@ void BlockRenderer::prepareVoice(const Voice& voice, BlockContext& context, std:
     voice.tree->prepareBlock(context);
 }
 
-void BlockRenderer::renderBlock(Sequencer& sequencer, int first, int last, int tick, std::uint32_t start,
-                                std::uint32_t count)
+void BlockRenderer::renderBlock(Workspace& workspace, int tick, std::uint32_t start, std::uint32_t count)
 {
-    scratch_.clear();
-    bank_.clear();
+    workspace.scratch.clear();
+    workspace.bank.clear();
     const BlockKernels& kernels = blockKernels();
-    std::array<BlockContext, channelCount> instanceContexts;
-    std::array<BlockContext, channelCount> releaseContexts;
-    std::array<std::uint32_t, channelCount> releaseCounts{};
-    for (int channel = first; channel < last; ++channel) {
+    for (int channel : workspace.channels) {
         const auto c = static_cast<std::size_t>(channel);
-        if (plans_[c].sampleBySample) {
-            continue;
-        }
         const TickPlan& plan = plans_[c].ticks[static_cast<std::size_t>(tick)];
+        workspace.releaseCounts[c] = 0;
         if (plan.instance.tree != nullptr) {
-            prepareVoice(plan.instance, instanceContexts[c], start, count);
+            prepareVoice(workspace, plan.instance, workspace.instanceContexts[c], start, count);
         }
         if (plan.release.tree != nullptr && start < plan.release.count) {
-            releaseCounts[c] = std::min(count, plan.release.count - start);
-            prepareVoice(plan.release, releaseContexts[c], start, releaseCounts[c]);
+            workspace.releaseCounts[c] = std::min(count, plan.release.count - start);
+            prepareVoice(workspace, plan.release, workspace.releaseContexts[c], start, workspace.releaseCounts[c]);
         }
     }
-    bank_.advance(kernels, scratch_);
+    workspace.bank.advance(kernels, workspace.scratch);
 
-    const std::uint32_t mixStart = rowStart_ + static_cast<std::uint32_t>(tick) * samplesPerTick_ + start;
-    for (int channel = first; channel < last; ++channel) {
+    const std::size_t at = static_cast<std::size_t>(tick - span_.firstTick) * samplesPerTick_ + start;
+    for (int channel : workspace.channels) {
         const auto c = static_cast<std::size_t>(channel);
-        const TickPlan& plan = plans_[c].ticks[static_cast<std::size_t>(tick)];
-        if (plans_[c].sampleBySample) {
-            const RowTerms& terms = rowTerms_[c];
-            const std::size_t at = static_cast<std::size_t>(tick) * samplesPerTick_ + start;
-            const std::uint32_t releaseCount =
-                start < plan.release.count ? std::min(count, plan.release.count - start) : 0;
-            mixChannel(sequencer, channel, plan.instance.count > 0 ? terms.instance.data() + at : nullptr,
-                       terms.volume.data() + at, terms.release.data() + at, releaseCount, mixStart, count);
-            continue;
-        }
-        float* instance = nullptr;
-        const float* volume = nullptr;
+        ChannelPlan& channelPlan = plans_[c];
+        const TickPlan& plan = channelPlan.ticks[static_cast<std::size_t>(tick)];
         if (plan.instance.tree != nullptr) {
-            instance = scratch_.floats(count);
-            plan.instance.tree->sampleBlock(instanceContexts[c], instance);
+            plan.instance.tree->sampleBlock(workspace.instanceContexts[c], channelPlan.instance.data() + at);
+            float* volume = channelPlan.volume.data() + at;
             if (plan.instance.hooks != noHooks) {
-                volume = hookValues_.data() + plan.instance.hooks + samplesPerTick_ + start;
+                const float* hooked = hookValues_.data() + plan.instance.hooks + samplesPerTick_ + start;
+                std::copy(hooked, hooked + count, volume);
             } else {
-                float* constant = scratch_.floats(count);
-                std::fill(constant, constant + count, plan.instance.volume);
-                volume = constant;
+                std::fill(volume, volume + count, plan.instance.volume);
             }
         }
-        float* release = nullptr;
-        if (releaseCounts[c] > 0) {
-            release = scratch_.floats(releaseCounts[c]);
-            plan.release.tree->sampleBlock(releaseContexts[c], release);
+        if (workspace.releaseCounts[c] > 0) {
+            float* release = channelPlan.release.data() + at;
+            plan.release.tree->sampleBlock(workspace.releaseContexts[c], release);
             kernels.releaseTerms(release, release, plan.release.volume,
-                                 plan.release.fade - static_cast<std::int32_t>(start), releaseCounts[c]);
+                                 plan.release.fade - static_cast<std::int32_t>(start), workspace.releaseCounts[c]);
         }
-        mixChannel(sequencer, channel, instance, volume, release, releaseCounts[c], mixStart, count);
+    }
+}
+
+void BlockRenderer::mixSpan(Sequencer& sequencer, int first, int last)
+{
+    for (int channel = first; channel < last; ++channel) {
+        const ChannelPlan& plan = plans_[static_cast<std::size_t>(channel)];
+        for (int tick = span_.firstTick; tick < span_.firstTick + span_.ticks; ++tick) {
+            const TickPlan& ticked = plan.ticks[static_cast<std::size_t>(tick)];
+            // Terms of the whole row for a channel rendered sample by sample,
+            // else of the span.
+            const int termTick = plan.sampleBySample ? tick : tick - span_.firstTick;
+            const std::size_t at = static_cast<std::size_t>(termTick) * samplesPerTick_;
+            const std::uint32_t mixStart = rowStart_ + static_cast<std::uint32_t>(tick) * samplesPerTick_;
+            mixChannel(sequencer, channel, ticked.instance.count > 0 ? plan.instance.data() + at : nullptr,
+                       plan.volume.data() + at, plan.release.data() + at, ticked.release.count, mixStart,
+                       samplesPerTick_);
+        }
     }
 }
 

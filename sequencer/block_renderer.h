@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "sequencer/helper_thread.h"
 #include "sequencer/note_state.h"
 #include "song/song.h"
 #include "synth/block.h"
@@ -23,14 +24,20 @@ class Instrument_Noise;
 // tick hooks, retriggers, the sample hooks (which give the pitch and volume
 // of every sample), and the noise of every sample, drawn from the shared
 // generator in the very order the samples would draw it. The audio pass then
-// renders the group tick by tick in blocks: every voice of the group
-// prepares its block, one phase bank advances all their harmonics together,
-// the voices render, and their terms go into the mix channel by channel.
+// renders the channels tick by tick in blocks: every voice prepares its
+// block, one phase bank advances all their harmonics together, and the
+// voices render their terms. With a second thread, the channels are shared
+// out between the two, each with its own bank. Last the terms go into the
+// mix channel by channel, in the design's order.
 // A channel whose trees include a node that cannot render blocks (tests'
 // probes) is rendered sample by sample in the plan instead.
 class BlockRenderer {
 public:
+    BlockRenderer();
+
     void renderRow(Sequencer& sequencer);
+    // 1 or 2 threads for the audio pass.
+    void setThreads(unsigned threads) { threads_ = threads; }
 
 private:
     // One voice (a channel's instance, or its release voice) in one tick.
@@ -55,8 +62,15 @@ private:
     };
     struct ChannelPlan {
         std::array<TickPlan, 6> ticks;
-        // Rendered sample by sample in the plan; its terms are in rowTerms_.
+        // Rendered sample by sample in the plan, into `terms` for the whole
+        // row; otherwise `terms` holds the terms of the ticks in hand.
         bool sampleBySample = false;
+        // What rendering it costs, roughly, for sharing the channels out.
+        double cost = 0.0;
+        // Each sample's instance output and volume, and release term.
+        std::vector<float> instance;
+        std::vector<float> volume;
+        std::vector<float> release;
     };
     // Noise drawn ahead for one noise node in one tick: its values start at
     // noisePool_[offset].
@@ -65,28 +79,44 @@ private:
         std::size_t offset;
         NoiseDrawer* drawer;
     };
-    // A channel's terms over a row, for channels rendered sample by sample.
-    struct RowTerms {
-        std::vector<float> instance;
-        std::vector<float> volume;
-        std::vector<float> release;
+    // What one thread needs to render blocks of its channels.
+    struct Workspace {
+        BlockScratch scratch;
+        PhaseBank bank;
+        std::array<BlockContext, channelCount> instanceContexts;
+        std::array<BlockContext, channelCount> releaseContexts;
+        std::array<std::uint32_t, channelCount> releaseCounts{};
+        std::vector<int> channels;
+    };
+    // A stretch of ticks rendered and mixed at once.
+    struct Span {
+        int firstTick;
+        int ticks;
     };
 
+    // How many channels from `first` on one group can take: the noise drawn
+    // ahead for a row must fit the memory set aside for it.
+    int groupEnd(const Sequencer& sequencer, int first);
     void renderGroup(Sequencer& sequencer, int first, int last);
+
+    // The plan.
     void planChannel(Sequencer& sequencer, int channel);
     void planTick(Sequencer& sequencer, int channel, int tick);
     void planNoise(Voice& voice);
     void drawNoise(const Voice& instance, const Voice& release);
-    // The drawer for a noise node's amplitude, made once per amplitude.
     NoiseDrawer& drawerFor(float amplitude);
-    void renderSampleBySample(Sequencer& sequencer, int channel);
     void retrigger(Sequencer& sequencer, int channel);
-    void renderTick(Sequencer& sequencer, int first, int last, int tick);
-    void renderBlock(Sequencer& sequencer, int first, int last, int tick, std::uint32_t start, std::uint32_t count);
-    void prepareVoice(const Voice& voice, BlockContext& context, std::uint32_t start, std::uint32_t count);
-    // How many channels from `first` on one group can take: the noise drawn
-    // ahead for a row must fit the memory set aside for it.
-    int groupEnd(const Sequencer& sequencer, int first);
+    void renderSampleBySample(Sequencer& sequencer, int channel);
+
+    // The audio pass.
+    void renderSpan(Sequencer& sequencer, int first, int last, Span span);
+    void shareOut(int first, int last);
+    static void renderWorkspaceJob(void* renderer);
+    void renderWorkspace(Workspace& workspace);
+    void renderBlock(Workspace& workspace, int tick, std::uint32_t start, std::uint32_t count);
+    void prepareVoice(Workspace& workspace, const Voice& voice, BlockContext& context, std::uint32_t start,
+                      std::uint32_t count);
+    void mixSpan(Sequencer& sequencer, int first, int last);
     void mixChannel(Sequencer& sequencer, int channel, const float* instance, const float* volume,
                     const float* release, std::uint32_t releaseCount, std::uint32_t mixStart, std::uint32_t count);
 
@@ -96,13 +126,14 @@ private:
     std::vector<NoiseDraws> noise_;
     std::vector<Instrument_Noise*> collected_;
     std::vector<std::unique_ptr<NoiseDrawer>> drawers_;
-    std::array<RowTerms, channelCount> rowTerms_;
-    // Instances that retriggers took out of a release voice while the rows
+    // Instances that retriggers took out of a release voice while the ticks
     // before them still had to be rendered; destroyed after the row.
     std::vector<Instrument*> displaced_;
 
-    BlockScratch scratch_;
-    PhaseBank bank_;
+    std::array<Workspace, 2> workspaces_;
+    HelperThread helper_;
+    unsigned threads_ = 1;
     std::uint32_t rowStart_ = 0;
     std::uint32_t samplesPerTick_ = 0;
+    Span span_{0, 0};
 };

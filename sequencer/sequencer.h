@@ -77,6 +77,9 @@ public:
     const Song* song = nullptr;
     std::array<ChannelMute, channelCount> mutes{};
     RenderPath renderPath = RenderPath::blocks;
+    // Rendering by blocks may share the channels out between two threads;
+    // the samples are the same either way.
+    void setRenderThreads(unsigned threads) { blocks_.setThreads(threads); }
 
     // Row step bookkeeping: samples already copied into the image, and the
     // last "Rendered: " percentage printed.

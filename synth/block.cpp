@@ -34,13 +34,13 @@ void BlockScratch::clear()
 
 std::uint32_t PhaseBank::add(float* phase, double step, std::uint32_t count, bool history)
 {
-    lanes_.push_back(Lane{phase, step, nullptr, count, history});
+    lanes_.push_back(Lane{phase, step, nullptr, count, history, tamePhase(*phase) && tamePhaseStep(step)});
     return static_cast<std::uint32_t>(lanes_.size() - 1);
 }
 
 std::uint32_t PhaseBank::addVarying(float* phase, const double* steps, std::uint32_t count, bool history)
 {
-    lanes_.push_back(Lane{phase, 0.0, steps, count, history});
+    lanes_.push_back(Lane{phase, 0.0, steps, count, history, false});
     return static_cast<std::uint32_t>(lanes_.size() - 1);
 }
 
@@ -59,20 +59,30 @@ void PhaseBank::advance(const BlockKernels& kernels, BlockScratch& scratch)
         }
     }
     for (std::uint32_t count : counts_) {
-        advanceGroup(kernels, scratch, false, count);
-        advanceGroup(kernels, scratch, true, count);
+        for (Kind kind : {Kind::tame, Kind::constant, Kind::varying}) {
+            advanceGroup(kernels, scratch, kind, count);
+        }
     }
 }
 
-void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch, bool varying, std::uint32_t count)
+PhaseBank::Kind PhaseBank::kindOf(const Lane& lane)
 {
+    if (lane.steps != nullptr) {
+        return Kind::varying;
+    }
+    return lane.tame ? Kind::tame : Kind::constant;
+}
+
+void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch, Kind kind, std::uint32_t count)
+{
+    const bool varying = kind == Kind::varying;
     // The lanes whose history is wanted come first, so that only their
     // columns are turned into rows.
     group_.clear();
     for (bool history : {true, false}) {
         for (std::uint32_t l = 0; l < lanes_.size(); ++l) {
             const Lane& lane = lanes_[l];
-            if (lane.count == count && (lane.steps != nullptr) == varying && lane.wantsHistory == history) {
+            if (lane.count == count && kindOf(lane) == kind && lane.wantsHistory == history) {
                 group_.push_back(l);
             }
         }
@@ -102,8 +112,10 @@ void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch,
             step[g] = lane.step;
         }
     }
-    if (varying) {
+    if (kind == Kind::varying) {
         kernels.advancePhasesVarying(phase, step, width, count, matrix);
+    } else if (kind == Kind::tame) {
+        kernels.advanceTamePhases(phase, step, width, count, matrix);
     } else {
         kernels.advancePhases(phase, step, width, count, matrix);
     }

@@ -67,9 +67,13 @@ private:
         const double* steps;  // null for a constant step
         std::uint32_t count;
         bool wantsHistory;
+        bool tame;  // a constant tame step from a tame phase
         const float* history = nullptr;
     };
-    void advanceGroup(const BlockKernels& kernels, BlockScratch& scratch, bool varying, std::uint32_t count);
+    // Lanes advance in groups of one length and one kind of step.
+    enum class Kind { tame, constant, varying };
+    static Kind kindOf(const Lane& lane);
+    void advanceGroup(const BlockKernels& kernels, BlockScratch& scratch, Kind kind, std::uint32_t count);
 
     std::vector<Lane> lanes_;
     std::vector<std::uint32_t> group_;

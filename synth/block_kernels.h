@@ -27,6 +27,11 @@ struct BlockKernels {
     // `lanes` is a multiple of laneMultiple.
     void (*advancePhases)(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count,
                           float* history);
+    // The same for tame lanes only (tamePhase and tamePhaseStep hold for
+    // every lane): their phases never leave one turn, which allows a
+    // shorter chain of operations per sample.
+    void (*advanceTamePhases)(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count,
+                              float* history);
     // The same with a step per sample: step[n * lanes + l].
     void (*advancePhasesVarying)(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count,
                                  float* history);
@@ -65,6 +70,21 @@ struct BlockKernels {
     // -2147483648).
     void (*convertMix)(std::int16_t* pcm, const float* mix, std::uint8_t masterVolume, std::uint32_t count);
 };
+
+// A phase within one turn, [0, T).
+inline bool tamePhase(float phase)
+{
+    return phase >= 0.0f && static_cast<double>(phase) < 6.283185005187988;
+}
+
+// A step that keeps a phase within one turn sample after sample: 0, or
+// between 2^-100 (so that no sum is smaller than single precision's normal
+// numbers) and a hair below one turn (so that no sum reaches two turns and
+// the wrap is one exact subtraction).
+inline bool tamePhaseStep(double step)
+{
+    return step == 0.0 || (step >= 0x1p-100 && step <= 6.283185005187988 - 0x1p-19);
+}
 
 // Lanes handed to advancePhases come in multiples of this.
 inline constexpr std::uint32_t laneMultiple = 16;

@@ -145,6 +145,6 @@ std::uint32_t scanRandom(std::uint32_t& state, const RandomWindow& window)
 }  // namespace
 
 const BlockKernels plainKernels = {
-    "plain",        advancePhases, advancePhasesVarying, transpose, addSineHarmonic, addWaveHarmonic, multiply,
+    "plain",        advancePhases, advancePhases, advancePhasesVarying, transpose, addSineHarmonic, addWaveHarmonic, multiply,
     multiplyBy,     addInto,       mixVoice,             mixTerm,         releaseTerms,    scanRandom, convertMix,
 };

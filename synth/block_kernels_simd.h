@@ -8,6 +8,7 @@
 // Include this in exactly one file per instruction set, after defining
 // VORNEL_KERNEL_WIDTH and VORNEL_KERNEL_NAME.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -124,6 +125,47 @@ void advancePhases(float* phase, const double* step, std::uint32_t lanes, std::u
             const Floats next = advanced(load<Floats>(phase + l), load<Doubles>(step + l));
             store(phase + l, next);
             store(row + l, next);
+        }
+    }
+}
+
+// A double rounded to single precision by integer operations on its bits,
+// for doubles whose single-precision value is a normal number: 29 bits go,
+// to nearest, ties to even, the carry running into the exponent. A shorter
+// chain than the conversion to float and back.
+inline Doubles toSinglePrecision(Doubles x)
+{
+    DoubleMask bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = (bits + (0x0FFFFFFF + ((bits >> 29) & 1))) & ~std::int64_t{0x1FFFFFFF};
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+void advanceTamePhases(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count, float* history)
+{
+    // Up to 64 lanes at a time, their phases held as doubles. A tame sum
+    // lies in [2^-100, 2T): its single-precision value is normal, and when
+    // it reaches T, the difference is exact (the two are within a factor of
+    // two), so it needs no rounding.
+    constexpr std::uint32_t chunk = 64;
+    for (std::uint32_t first = 0; first < lanes; first += chunk) {
+        const std::uint32_t width = std::min(chunk, lanes - first);
+        double held[chunk];
+        for (std::uint32_t l = 0; l < width; ++l) {
+            held[l] = static_cast<double>(phase[first + l]);
+        }
+        for (std::uint32_t n = 0; n < count; ++n) {
+            float* row = history + static_cast<std::size_t>(n) * lanes + first;
+            for (std::uint32_t l = 0; l < width; l += W) {
+                const Doubles moved = toSinglePrecision(load<Doubles>(held + l) + load<Doubles>(step + first + l));
+                const Doubles next = moved >= fullTurn ? moved - fullTurn : moved;
+                store(held + l, next);
+                store(row + l, narrow(next));
+            }
+        }
+        for (std::uint32_t l = 0; l < width; ++l) {
+            phase[first + l] = static_cast<float>(held[l]);
         }
     }
 }
@@ -403,6 +445,6 @@ void convertMix(std::int16_t* pcm, const float* mix, std::uint8_t masterVolume, 
 }  // namespace
 
 const BlockKernels VORNEL_KERNEL_NAME = {
-    VORNEL_KERNEL_LABEL, advancePhases, advancePhasesVarying, transpose, addSineHarmonic, addWaveHarmonic, multiply,
+    VORNEL_KERNEL_LABEL, advancePhases, advanceTamePhases, advancePhasesVarying, transpose, addSineHarmonic, addWaveHarmonic, multiply,
     multiplyBy,          addInto,       mixVoice,             mixTerm,         releaseTerms,    scanRandom, convertMix,
 };

@@ -160,17 +160,15 @@ void Instrument_Osc::prepareSteps(BlockContext& block)
 
 bool Instrument_Osc::staysWithinTurn(std::size_t h, std::uint32_t count) const
 {
-    // From a phase in [0, T), steps of at most T/2 never leave [0, T): one
-    // step reaches below 1.5 T, and the wrap takes it back below T.
-    auto tame = [](double step) { return step >= 0.0 && step <= waveform::T / 2.0; };
-    const double phase = static_cast<double>(phases[h]);
-    if (!(phase >= 0.0 && phase < waveform::T)) {
+    // Tame steps from a phase within one turn never leave it (see
+    // tamePhaseStep).
+    if (!tamePhase(phases[h])) {
         return false;
     }
     if (!stepsVary_) {
-        return tame(steps_[h]);
+        return tamePhaseStep(steps_[h]);
     }
-    return std::all_of(varyingSteps_[h], varyingSteps_[h] + count, tame);
+    return std::all_of(varyingSteps_[h], varyingSteps_[h] + count, tamePhaseStep);
 }
 
 void Instrument_Osc::prepareBlock(BlockContext& block)

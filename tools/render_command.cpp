@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/wav_header.h"
@@ -68,6 +69,9 @@ Summary render(const Song& song, std::vector<std::int16_t>& image, bool showProg
 {
     restartRandom();
     Sequencer sequencer;
+    // The channels share out between two threads where the machine has the
+    // cores for it; the samples are the same.
+    sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
     const RenderOutput output = sequencer.start(song);
     image.assign(output.sampleCount, 0);
     ProgressBar bar(showProgress);

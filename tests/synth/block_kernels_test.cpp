@@ -143,6 +143,43 @@ TEST(BlockKernels, PhasesAdvanceAsThePlainKernelsAdvanceThem)
     }
 }
 
+TEST(BlockKernels, TamePhasesAdvanceAsThePlainKernelsAdvanceThem)
+{
+    // Tame steps from 0 to a hair below a turn, the extremes included, from
+    // phases anywhere within the turn.
+    const std::uint32_t lanes = 5 * laneMultiple;  // more than one chunk of 64
+    const std::uint32_t count = 257;
+    std::vector<double> step(lanes);
+    const double T = 6.283185005187988;
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+        step[l] = (l * 0.6180339887 - static_cast<int>(l * 0.6180339887)) * (T - 0x1p-19);
+    }
+    step[0] = 0.0;
+    step[1] = 0x1p-100;
+    step[2] = T - 0x1p-19;
+    step[3] = T / 2.0;
+    step[4] = 1e-7;
+    std::vector<float> start = phases(lanes, 9);
+    start[5] = 0.0f;
+    start[6] = std::nextafter(6.283185f, 0.0f);
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+        ASSERT_TRUE(tamePhase(start[l]) && tamePhaseStep(step[l])) << l;
+    }
+    for (const BlockKernels* kernels : vectorTables()) {
+        std::vector<float> expectedPhase = start;
+        std::vector<float> actualPhase = start;
+        std::vector<float> expectedHistory(lanes * count);
+        std::vector<float> actualHistory(lanes * count);
+        plainKernels.advancePhases(expectedPhase.data(), step.data(), lanes, count, expectedHistory.data());
+        kernels->advanceTamePhases(actualPhase.data(), step.data(), lanes, count, actualHistory.data());
+        expectSame(expectedHistory, actualHistory, kernels->name);
+        expectSame(expectedPhase, actualPhase, kernels->name);
+        for (float p : actualHistory) {
+            ASSERT_TRUE(tamePhase(p));
+        }
+    }
+}
+
 TEST(BlockKernels, ProductsSumsAndMixesAgreeWithThePlainKernels)
 {
     for (const BlockKernels* kernels : vectorTables()) {
@@ -178,6 +215,24 @@ TEST(BlockKernels, ProductsSumsAndMixesAgreeWithThePlainKernels)
                 kernels->releaseTerms(actual.data(), a.data(), 0.8f, fade, count);
                 expectSame(expected, actual, name + " releaseTerms");
             }
+        }
+    }
+}
+
+TEST(BlockKernels, TransposeTurnsRowsIntoColumns)
+{
+    for (const BlockKernels* kernels : vectorTables()) {
+        for (std::uint32_t rows : {1u, 7u, 8u, 13u, 128u}) {
+            const std::uint32_t stride = 32;
+            std::vector<float> matrix(rows * stride);
+            for (std::uint32_t i = 0; i < matrix.size(); ++i) {
+                matrix[i] = static_cast<float>(i);
+            }
+            std::vector<float> expected(24 * rows);
+            std::vector<float> actual(24 * rows);
+            plainKernels.transpose(matrix.data(), rows, stride, 24, expected.data());
+            kernels->transpose(matrix.data(), rows, stride, 24, actual.data());
+            expectSame(expected, actual, kernels->name);
         }
     }
 }

@@ -1,0 +1,57 @@
+#include "sequencer/helper_thread.h"
+
+#include <system_error>
+
+HelperThread::~HelperThread()
+{
+    if (!thread_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+bool HelperThread::start(void (*job)(void*), void* context)
+{
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { loop(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = job;
+        context_ = context;
+        busy_ = true;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void HelperThread::wait()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+}
+
+void HelperThread::loop()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return busy_ || stopping_; });
+        if (stopping_) {
+            return;
+        }
+        lock.unlock();
+        job_(context_);
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// A second thread that runs one job at a time while its owner works on
+// something else, and that the owner then waits for. Started on first use
+// and ended by the destructor.
+class HelperThread {
+public:
+    HelperThread() = default;
+    ~HelperThread();
+    HelperThread(const HelperThread&) = delete;
+    HelperThread& operator=(const HelperThread&) = delete;
+
+    // Starts job(context) on the helper thread; false when no thread could
+    // be started (the caller then runs the job itself).
+    bool start(void (*job)(void*), void* context);
+    // Returns once the job started last has finished.
+    void wait();
+
+private:
+    void loop();
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    void (*job_)(void*) = nullptr;
+    void* context_ = nullptr;
+    bool busy_ = false;
+    bool stopping_ = false;
+};
