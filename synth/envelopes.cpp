@@ -1,5 +1,6 @@
 #include "synth/envelopes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -82,8 +83,31 @@ float Instrument_ADSR::sample(const NoteState& state)
 
 void Instrument_ADSR::sampleBlock(BlockContext& block, float* out)
 {
-    for (std::uint32_t i = 0; i < block.count; ++i) {
-        out[i] = advance(block.released);
+    // Sample by sample through the attack, the decay and the release; a
+    // level that cannot move (the sustain before the release, or 0 at the
+    // end of it) fills the rest at once.
+    std::uint32_t i = 0;
+    while (i < block.count) {
+        const bool sustaining = elapsed >= attack && !(elapsed < attack + decay);
+        if (sustaining) {
+            const bool releasing = block.released || (gateLength != 0 && elapsed >= gateLength);
+            std::uint32_t still = 0;
+            if (!releasing) {
+                still = block.count - i;
+                if (gateLength != 0) {
+                    still = std::min(still, gateLength - elapsed);
+                }
+            } else if (std::signbit(currentLevel) == false && currentLevel == 0.0f && releaseStep <= 0.0f) {
+                still = block.count - i;
+            }
+            if (still > 0) {
+                std::fill(out + i, out + i + still, currentLevel);
+                elapsed += still;
+                i += still;
+                continue;
+            }
+        }
+        out[i++] = advance(block.released);
     }
     multiplyByInput(block, out);
 }

@@ -48,6 +48,8 @@ void Instrument_Osc::reset()
 {
     phases.fill(startPhase);
     prepared_ = false;
+    pendingRunCount_ = 0;
+    behindMask_ = 0;
 }
 
 float Instrument_Osc::saw(float phase)
@@ -67,6 +69,9 @@ float Instrument_Osc::square(float phase)
 
 float Instrument_Osc::sample(const NoteState& state)
 {
+    if (pendingRunCount_ != 0) {
+        catchUpSilentPhases();
+    }
     // Input 1 before the harmonics and input 0 after them: noise nodes in the
     // two subtrees draw from the shared generator in this order.
     const float frequencyFactor = input(1, state);
@@ -143,19 +148,106 @@ void Instrument_Osc::prepareSteps(BlockContext& block)
             break;
         }
     }
-    for (int k = 1; k <= harmonicCount; ++k) {
-        const auto h = static_cast<std::size_t>(k - 1);
-        if (!stepsVary_) {
-            steps_[h] = phaseStep(k, f[0]);
-            continue;
+    if (!stepsVary_) {
+        if (!stepsKnown_ || std::memcmp(&stepsFactor_, &f[0], sizeof(float)) != 0) {
+            for (int k = 1; k <= harmonicCount; ++k) {
+                steps_[static_cast<std::size_t>(k - 1)] = phaseStep(k, f[0]);
+            }
+            stepsFactor_ = f[0];
+            stepsKnown_ = true;
         }
-        double* steps = block.scratch->doubles(block.count);
-        for (std::uint32_t i = 0; i < block.count; ++i) {
-            steps[i] = phaseStep(k, f[i]);
+    } else {
+        for (int k = 1; k <= harmonicCount; ++k) {
+            double* steps = block.scratch->doubles(block.count);
+            for (std::uint32_t i = 0; i < block.count; ++i) {
+                steps[i] = phaseStep(k, f[i]);
+            }
+            varyingSteps_[static_cast<std::size_t>(k - 1)] = steps;
         }
-        varyingSteps_[h] = steps;
+    }
+
+    const std::uint32_t mask = silentHarmonicsToLeaveBehind();
+    if (mask != behindMask_) {
+        catchUpSilentPhases();
+    }
+    behindMask_ = mask;
+    if (mask != 0) {
+        leaveSilentBehind(f[0], block.count);
+    }
+    for (std::size_t h = 0; h < harmonicCount; ++h) {
+        withinTurn_[h] = !leftBehind(h) && staysWithinTurn(h, block.count);
     }
     prepared_ = true;
+}
+
+std::uint32_t Instrument_Osc::silentHarmonicsToLeaveBehind() const
+{
+    // A silent harmonic adds +-0 whenever its waveform's value is finite,
+    // which it is for any phase of at most 2^86 in size. Steps of at most
+    // 2^60 never take a phase of at most 2^60 there: a phase stops moving
+    // once a step is below a quarter of its last place (2^26 times smaller
+    // than the phase), so it never outgrows 2^86. The phases held for the
+    // harmonics left behind are those of the last catch-up, all within 2^60.
+    if (stepsVary_) {
+        return 0;
+    }
+    constexpr double bound = 0x1p60;
+    std::uint32_t mask = 0;
+    for (std::size_t h = 0; h < harmonicCount; ++h) {
+        if (harmonics[h] == 0.0f && std::fabs(static_cast<double>(phases[h])) <= bound &&
+            std::fabs(steps_[h]) <= bound) {
+            mask |= 1u << h;
+        }
+    }
+    return mask;
+}
+
+void Instrument_Osc::leaveSilentBehind(float frequencyFactor, std::uint32_t count)
+{
+    if (pendingRunCount_ > 0) {
+        FactorRun& last = pendingRuns_[pendingRunCount_ - 1];
+        if (std::memcmp(&last.factor, &frequencyFactor, sizeof(float)) == 0) {
+            last.samples += count;
+            return;
+        }
+    }
+    if (pendingRunCount_ == runCapacity) {
+        catchUpSilentPhases();
+    }
+    pendingRuns_[pendingRunCount_++] = FactorRun{frequencyFactor, count};
+}
+
+void Instrument_Osc::catchUpSilentPhases()
+{
+    if (pendingRunCount_ == 0) {
+        return;
+    }
+    // The other lanes stand still at 0 meanwhile.
+    constexpr std::uint32_t width = laneMultiple;
+    constexpr std::uint32_t chunk = 128;
+    float phase[width] = {};
+    float history[width * chunk];
+    const BlockKernels& kernels = blockKernels();
+    for (std::size_t h = 0; h < harmonicCount; ++h) {
+        phase[h] = leftBehind(h) ? phases[h] : 0.0f;
+    }
+    for (std::uint32_t r = 0; r < pendingRunCount_; ++r) {
+        double step[width] = {};
+        for (std::size_t h = 0; h < harmonicCount; ++h) {
+            if (leftBehind(h)) {
+                step[h] = phaseStep(static_cast<int>(h) + 1, pendingRuns_[r].factor);
+            }
+        }
+        for (std::uint32_t done = 0; done < pendingRuns_[r].samples; done += chunk) {
+            kernels.advancePhases(phase, step, width, std::min(chunk, pendingRuns_[r].samples - done), history);
+        }
+    }
+    for (std::size_t h = 0; h < harmonicCount; ++h) {
+        if (leftBehind(h)) {
+            phases[h] = phase[h];
+        }
+    }
+    pendingRunCount_ = 0;
 }
 
 bool Instrument_Osc::staysWithinTurn(std::size_t h, std::uint32_t count) const
@@ -176,9 +268,11 @@ void Instrument_Osc::prepareBlock(BlockContext& block)
     prepareSteps(block);
     for (int k = 1; k <= harmonicCount; ++k) {
         const auto h = static_cast<std::size_t>(k - 1);
+        if (leftBehind(h)) {
+            continue;
+        }
         // A silent harmonic that stays within one turn adds nothing: only
         // its last phase is wanted.
-        withinTurn_[h] = staysWithinTurn(h, block.count);
         const bool history = harmonics[h] != 0.0f || !withinTurn_[h];
         lanes_[h] = stepsVary_ ? block.bank->addVarying(&phases[h], varyingSteps_[h], block.count, history)
                                : block.bank->add(&phases[h], steps_[h], block.count, history);
@@ -196,6 +290,7 @@ void Instrument_Osc::advanceOwnPhases(BlockContext& block)
     std::copy(phases.begin(), phases.end(), phase);
     const std::uint32_t count = block.count;
     float* history = block.scratch->floats(width * count);
+    // Harmonics left behind stand still here (a step of 0 keeps a phase).
     if (stepsVary_) {
         double* steps = block.scratch->doubles(width * count);
         std::fill(steps, steps + width * count, 0.0);
@@ -207,11 +302,17 @@ void Instrument_Osc::advanceOwnPhases(BlockContext& block)
         block.kernels->advancePhasesVarying(phase, steps, width, count, history);
     } else {
         double step[width] = {};
-        std::copy(steps_.begin(), steps_.end(), step);
+        for (std::size_t h = 0; h < harmonicCount; ++h) {
+            step[h] = leftBehind(h) ? 0.0 : steps_[h];
+        }
         block.kernels->advancePhases(phase, step, width, count, history);
     }
     std::copy(phase, phase + harmonicCount, phases.begin());
     for (std::size_t h = 0; h < harmonicCount; ++h) {
+        if (leftBehind(h)) {
+            histories_[h] = nullptr;
+            continue;
+        }
         float* own = block.scratch->floats(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             own[i] = history[i * width + h];
@@ -240,13 +341,10 @@ void Instrument_Osc::sampleBlock(BlockContext& block, float* out)
 {
     if (prepared_ && block.bank != nullptr) {
         for (std::size_t h = 0; h < harmonicCount; ++h) {
-            histories_[h] = block.bank->phases(lanes_[h]);
+            histories_[h] = leftBehind(h) ? nullptr : block.bank->phases(lanes_[h]);
         }
     } else {
         prepareSteps(block);
-        for (std::size_t h = 0; h < harmonicCount; ++h) {
-            withinTurn_[h] = staysWithinTurn(h, block.count);
-        }
         advanceOwnPhases(block);
     }
     prepared_ = false;

@@ -30,9 +30,18 @@ public:
     float startPhase = 0.0f;
     std::array<float, harmonicCount> phases{};
 
+    // Brings the phases of silent harmonics up to date (see below); block
+    // rendering may leave them behind.
+    void catchUpSilentPhases();
+
 private:
     // Evaluates input 1 for the block and works out the harmonics' steps.
     void prepareSteps(BlockContext& block);
+    // The silent harmonics that this block can leave behind (see
+    // pendingRuns_), as a mask of bit h for harmonic h + 1.
+    std::uint32_t silentHarmonicsToLeaveBehind() const;
+    void leaveSilentBehind(float frequencyFactor, std::uint32_t count);
+    bool leftBehind(std::size_t h) const { return (behindMask_ >> h) & 1u; }
     // Advances the harmonics without a bank, into histories of the block.
     void advanceOwnPhases(BlockContext& block);
     // True when harmonic h's phase stays within [0, T) over the block.
@@ -51,4 +60,24 @@ private:
     std::array<std::uint32_t, harmonicCount> lanes_{};
     std::array<const float*, harmonicCount> histories_{};
     std::array<bool, harmonicCount> withinTurn_{};
+
+    // A silent harmonic adds nothing while its waveform's value stays
+    // finite, and moderate steps keep it so (silentHarmonicsToLeaveBehind).
+    // So block rendering does not advance such phases sample by sample: it
+    // records the frequency factors of the samples instead, in runs, and the
+    // phases of the harmonics in behindMask_ are brought up to date when a
+    // step is no longer moderate, when the record is full, or before
+    // sample() (catchUpSilentPhases).
+    struct FactorRun {
+        float factor;
+        std::uint32_t samples;
+    };
+    static constexpr std::uint32_t runCapacity = 16;
+    std::array<FactorRun, runCapacity> pendingRuns_{};
+    std::uint32_t pendingRunCount_ = 0;
+    std::uint32_t behindMask_ = 0;
+    // The steps of the last block, kept for the next one at the same
+    // frequency factor.
+    float stepsFactor_ = 0.0f;
+    bool stepsKnown_ = false;
 };
