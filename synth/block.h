@@ -51,6 +51,9 @@ public:
     // stay valid until advance).
     std::uint32_t addVarying(float* phase, const double* steps, std::uint32_t count, bool history);
 
+    // The lane's phase of every sample will not be read after all.
+    void forgoHistory(std::uint32_t lane) { lanes_[lane].wantsHistory = false; }
+
     // Advances every lane; the phases go back to the oscillators.
     void advance(const BlockKernels& kernels, BlockScratch& scratch);
     // The phase of a lane after each of its samples (lanes added with
@@ -98,3 +101,6 @@ struct BlockContext {
 
 // A buffer of maxBlockLength ones: the block of an empty input.
 const float* onesBlock();
+
+// An output bound below this keeps every product with 0 a zero.
+inline constexpr double silentBound = 1e30;

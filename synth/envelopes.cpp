@@ -81,7 +81,57 @@ float Instrument_ADSR::sample(const NoteState& state)
     return static_cast<float>(signal * static_cast<double>(level));
 }
 
+void Instrument_ADSR::prepareBlock(BlockContext& block)
+{
+    Instrument::prepareBlock(block);
+    // A level of 0 makes any finite input a zero: the input need not be
+    // worked out, only moved on.
+    silenced_ = inputs[0] != nullptr && silentThrough(block) && inputBound(0, block) < silentBound;
+    if (silenced_) {
+        inputs[0]->forgoOutputs(block);
+    }
+}
+
+bool Instrument_ADSR::silentThrough(const BlockContext& block) const
+{
+    const bool sustaining = elapsed >= attack && !(elapsed < attack + decay);
+    if (!sustaining || std::signbit(currentLevel) || currentLevel != 0.0f) {
+        return false;
+    }
+    // In the sustain the level moves only by the release step.
+    const bool releasing = block.released || (gateLength != 0 && elapsed >= gateLength);
+    const bool releaseComes = releasing || (gateLength != 0 && gateLength - elapsed < block.count);
+    return !releaseComes || releaseStep <= 0.0f;
+}
+
+double Instrument_ADSR::outputBound(const BlockContext& block) const
+{
+    // The level stays within [0, 1] unless the sustain level is NaN.
+    if (std::isnan(sustain) || std::isnan(currentLevel)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return inputBound(0, block);
+}
+
+void Instrument_ADSR::skipBlock(BlockContext& block)
+{
+    advanceBlock(block, block.scratch->floats(block.count));
+    silenced_ = false;
+    Instrument::skipBlock(block);
+}
+
 void Instrument_ADSR::sampleBlock(BlockContext& block, float* out)
+{
+    advanceBlock(block, out);
+    if (silenced_) {
+        silenced_ = false;
+        inputs[0]->skipBlock(block);
+        return;
+    }
+    multiplyByInput(block, out);
+}
+
+void Instrument_ADSR::advanceBlock(const BlockContext& block, float* out)
 {
     // Sample by sample through the attack, the decay and the release; a
     // level that cannot move (the sustain before the release, or 0 at the
@@ -109,7 +159,6 @@ void Instrument_ADSR::sampleBlock(BlockContext& block, float* out)
         }
         out[i++] = advance(block.released);
     }
-    multiplyByInput(block, out);
 }
 
 // -------------------------------------------------------------- Interp
@@ -171,4 +220,21 @@ void Instrument_Interp::sampleBlock(BlockContext& block, float* out)
         out[i] = advance();
     }
     multiplyByInput(block, out);
+}
+
+double Instrument_Interp::outputBound(const BlockContext& block) const
+{
+    // The value stays within [0, 1] unless a point is NaN.
+    if (std::isnan(currentValue) || std::any_of(points.begin(), points.end(), [](float p) { return std::isnan(p); })) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return inputBound(0, block);
+}
+
+void Instrument_Interp::skipBlock(BlockContext& block)
+{
+    for (std::uint32_t i = 0; i < block.count; ++i) {
+        advance();
+    }
+    Instrument::skipBlock(block);
 }

@@ -10,7 +10,10 @@ public:
     float sample(const NoteState& state) override;
     void reset() override;
     bool rendersBlocks() const override { return true; }
+    void prepareBlock(BlockContext& block) override;
     void sampleBlock(BlockContext& block, float* out) override;
+    double outputBound(const BlockContext& block) const override;
+    void skipBlock(BlockContext& block) override;
 
     std::uint32_t attack = 0;
     std::uint32_t decay = 0;
@@ -27,6 +30,14 @@ public:
 private:
     // Moves the envelope on by one sample and returns its level.
     float advance(bool released);
+    // Moves it on by the block, each sample's level into levels.
+    void advanceBlock(const BlockContext& block, float* levels);
+    // The level is +0 and stays there through the block.
+    bool silentThrough(const BlockContext& block) const;
+
+    // This block, the level holds input 0 silent: its outputs are not
+    // worked out.
+    bool silenced_ = false;
 };
 
 // Breakpoint envelope: 16 levels joined by 15 equal linear ramps spread over
@@ -40,6 +51,8 @@ public:
     void reset() override;
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
+    double outputBound(const BlockContext& block) const override;
+    void skipBlock(BlockContext& block) override;
 
     std::uint32_t duration = 0;
     std::array<float, pointCount> points{};

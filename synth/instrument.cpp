@@ -1,5 +1,6 @@
 #include "synth/instrument.h"
 
+#include <limits>
 #include <new>
 
 #include "sequencer/note_state.h"
@@ -43,6 +44,39 @@ void Instrument::sampleBlock(BlockContext& block, float* out)
     for (std::uint32_t i = 0; i < block.count; ++i) {
         state.pitch = block.pitch[i];
         out[i] = sample(state);
+    }
+}
+
+double Instrument::outputBound(const BlockContext&) const
+{
+    return std::numeric_limits<double>::infinity();
+}
+
+double Instrument::inputBound(int index, const BlockContext& block) const
+{
+    const Instrument* child = inputs[static_cast<std::size_t>(index)];
+    return child == nullptr ? 1.0 : child->outputBound(block);
+}
+
+void Instrument::forgoOutputs(BlockContext& block)
+{
+    int order[inputCount];
+    const int read = inputsRead(order);
+    for (int i = 0; i < read; ++i) {
+        if (Instrument* child = inputs[static_cast<std::size_t>(order[i])]) {
+            child->forgoOutputs(block);
+        }
+    }
+}
+
+void Instrument::skipBlock(BlockContext& block)
+{
+    int order[inputCount];
+    const int read = inputsRead(order);
+    for (int i = 0; i < read; ++i) {
+        if (Instrument* child = inputs[static_cast<std::size_t>(order[i])]) {
+            child->skipBlock(block);
+        }
     }
 }
 

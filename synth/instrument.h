@@ -41,6 +41,16 @@ public:
     virtual void prepareBlock(BlockContext& block);
     // The base version calls sample() once per sample.
     virtual void sampleBlock(BlockContext& block, float* out);
+    // A bound on the size of the node's outputs in the prepared block, or
+    // infinity when one may not be finite (the base version knows nothing).
+    virtual double outputBound(const BlockContext& block) const;
+    // The block's outputs of this subtree will not be read (an envelope at 0
+    // holds it silent): oscillators need not keep each sample's phases.
+    // After prepareBlock.
+    virtual void forgoOutputs(BlockContext& block);
+    // Moves the subtree on by the block as sampleBlock would, without
+    // working out its outputs.
+    virtual void skipBlock(BlockContext& block);
     // The inputs that sample() reads, in the order it reads them; returns
     // how many. The base version reads input 0.
     virtual int inputsRead(int order[inputCount]) const;
@@ -64,6 +74,8 @@ protected:
     // values[i] = single(input0[i] * values[i]); nothing to do for an empty
     // input 0, whose 1.0 leaves every value as it is.
     void multiplyByInput(BlockContext& block, float* values);
+    // outputBound of input `index`, 1 for an empty input.
+    double inputBound(int index, const BlockContext& block) const;
 
     Instrument() = default;
     // Shallow copy for clone(): the copy does not own the children it

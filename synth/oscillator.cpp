@@ -177,7 +177,6 @@ void Instrument_Osc::prepareSteps(BlockContext& block)
     for (std::size_t h = 0; h < harmonicCount; ++h) {
         withinTurn_[h] = !leftBehind(h) && staysWithinTurn(h, block.count);
     }
-    prepared_ = true;
 }
 
 std::uint32_t Instrument_Osc::silentHarmonicsToLeaveBehind() const
@@ -277,8 +276,55 @@ void Instrument_Osc::prepareBlock(BlockContext& block)
         lanes_[h] = stepsVary_ ? block.bank->addVarying(&phases[h], varyingSteps_[h], block.count, history)
                                : block.bank->add(&phases[h], steps_[h], block.count, history);
     }
+    prepared_ = true;
+    preparedBank_ = block.bank;
     if (inputs[0] != nullptr) {
         inputs[0]->prepareBlock(block);
+    }
+}
+
+double Instrument_Osc::outputBound(const BlockContext& block) const
+{
+    // Within one turn no waveform goes beyond 1 (the triangle by a hair),
+    // and each sum's rounding adds at most a part in 2^24.
+    double total = 0.0;
+    for (std::size_t h = 0; h < harmonicCount; ++h) {
+        if (leftBehind(h)) {
+            continue;
+        }
+        if (!prepared_ || !withinTurn_[h]) {
+            return std::numeric_limits<double>::infinity();
+        }
+        total += std::fabs(static_cast<double>(harmonics[h]));
+    }
+    return total * 1.01 * inputBound(0, block);
+}
+
+void Instrument_Osc::forgoOutputs(BlockContext& block)
+{
+    if (prepared_) {
+        for (std::size_t h = 0; h < harmonicCount; ++h) {
+            if (!leftBehind(h)) {
+                preparedBank_->forgoHistory(lanes_[h]);
+            }
+        }
+    }
+    if (inputs[0] != nullptr) {
+        inputs[0]->forgoOutputs(block);
+    }
+}
+
+void Instrument_Osc::skipBlock(BlockContext& block)
+{
+    // The frequency input was read when the block was prepared; without a
+    // bank the phases move here.
+    if (!prepared_) {
+        prepareSteps(block);
+        advanceOwnPhases(block);
+    }
+    prepared_ = false;
+    if (inputs[0] != nullptr) {
+        inputs[0]->skipBlock(block);
     }
 }
 
@@ -339,9 +385,9 @@ void Instrument_Osc::addHarmonics(BlockContext& block, float* sum) const
 
 void Instrument_Osc::sampleBlock(BlockContext& block, float* out)
 {
-    if (prepared_ && block.bank != nullptr) {
+    if (prepared_) {
         for (std::size_t h = 0; h < harmonicCount; ++h) {
-            histories_[h] = leftBehind(h) ? nullptr : block.bank->phases(lanes_[h]);
+            histories_[h] = leftBehind(h) ? nullptr : preparedBank_->phases(lanes_[h]);
         }
     } else {
         prepareSteps(block);

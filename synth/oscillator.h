@@ -2,6 +2,8 @@
 
 #include "synth/instrument.h"
 
+class PhaseBank;
+
 // Additive oscillator: fourteen harmonics of one waveform chosen by the type
 // code (7 sine, 8 saw, 9 triangle, 10 square). Input 1 scales the
 // frequency, input 0 the output.
@@ -15,6 +17,9 @@ public:
     bool rendersBlocks() const override { return true; }
     void prepareBlock(BlockContext& block) override;
     void sampleBlock(BlockContext& block, float* out) override;
+    double outputBound(const BlockContext& block) const override;
+    void forgoOutputs(BlockContext& block) override;
+    void skipBlock(BlockContext& block) override;
     int inputsRead(int order[inputCount]) const override;
 
     // How far harmonic k's phase moves in one sample at frequency factor f.
@@ -53,7 +58,9 @@ private:
     // harmonic (one, or one per sample), and then each harmonic's phase after
     // every sample of the block (null for a silent harmonic that cannot be
     // heard).
+    // Set by prepareBlock: the harmonics are in this bank's lanes.
     bool prepared_ = false;
+    PhaseBank* preparedBank_ = nullptr;
     bool stepsVary_ = false;
     std::array<double, harmonicCount> steps_{};
     std::array<const double*, harmonicCount> varyingSteps_{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "sequencer/note_state.h"
@@ -53,6 +54,18 @@ void Instrument_Pitch::sampleBlock(BlockContext& block, float* out)
     multiplyByInput(block, out);
 }
 
+double Instrument_Pitch::outputBound(const BlockContext& block) const
+{
+    // The ratio grows with the pitch.
+    float highest = block.pitch[0];
+    for (std::uint32_t i = 1; i < block.count && !block.pitchConstant; ++i) {
+        if (!(block.pitch[i] <= highest)) {
+            highest = block.pitch[i];  // a NaN too, which leaves a NaN bound
+        }
+    }
+    return static_cast<double>(ratio(highest)) * inputBound(0, block);
+}
+
 // ----------------------------------------------------------------- Sum
 
 Instrument* Instrument_Sum::clone() const
@@ -80,6 +93,17 @@ void Instrument_Sum::sampleBlock(BlockContext& block, float* out)
         block.kernels->addInto(out, inputBlock(order[i], block), block.count);
     }
     block.kernels->multiplyBy(out, out, gain, block.count);
+}
+
+double Instrument_Sum::outputBound(const BlockContext& block) const
+{
+    double total = 0.0;
+    for (int i = 0; i < inputCount; ++i) {
+        if (inputs[static_cast<std::size_t>(i)] != nullptr) {
+            total += inputBound(i, block);
+        }
+    }
+    return std::fabs(static_cast<double>(gain)) * total;
 }
 
 float Instrument_Sum::sample(const NoteState& state)
@@ -112,6 +136,11 @@ void Instrument_Amplify::sampleBlock(BlockContext& block, float* out)
     block.kernels->multiplyBy(out, inputBlock(0, block), gain, block.count);
 }
 
+double Instrument_Amplify::outputBound(const BlockContext& block) const
+{
+    return std::fabs(static_cast<double>(gain)) * inputBound(0, block);
+}
+
 // --------------------------------------------------------------- Noise
 
 Instrument* Instrument_Noise::clone() const
@@ -142,6 +171,15 @@ void Instrument_Noise::sampleBlock(BlockContext& block, float* out)
 {
     std::copy(drawn, drawn + block.count, out);
     multiplyByInput(block, out);
+}
+
+double Instrument_Noise::outputBound(const BlockContext& block) const
+{
+    // Drawn values lie within [-1, 1], unless the amplitude makes them NaN.
+    if (!std::isfinite(amplitude)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return inputBound(0, block);
 }
 
 void Instrument_Noise::collectNoise(std::vector<Instrument_Noise*>& noise)

@@ -10,6 +10,7 @@ public:
     float sample(const NoteState& state) override;
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
+    double outputBound(const BlockContext& block) const override;
 
     // The frequency ratio of a pitch: single(2^single((pitch - 57) / 12)).
     static float ratio(float pitch);
@@ -24,6 +25,7 @@ public:
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
     int inputsRead(int order[inputCount]) const override;
+    double outputBound(const BlockContext& block) const override;
 
     float gain = 0.0f;
 };
@@ -35,6 +37,7 @@ public:
     float sample(const NoteState& state) override;
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
+    double outputBound(const BlockContext& block) const override;
 
     float gain = 0.0f;
 };
@@ -47,6 +50,7 @@ public:
     float sample(const NoteState& state) override;
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
+    double outputBound(const BlockContext& block) const override;
     void collectNoise(std::vector<Instrument_Noise*>& noise) override;
 
     // One noise value as sample() makes it: gaussian values times the
