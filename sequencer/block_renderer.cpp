@@ -201,7 +201,15 @@ void BlockRenderer::planNoise(Voice& voice)
 
 void BlockRenderer::drawNoise(const Voice& instance, const Voice& release)
 {
-    if (instance.noiseBegin == instance.noiseEnd && release.noiseBegin == release.noiseEnd) {
+    const std::size_t nodes = (instance.noiseEnd - instance.noiseBegin) + (release.noiseEnd - release.noiseBegin);
+    if (nodes == 0) {
+        return;
+    }
+    if (nodes == 1) {
+        // One node draws alone: all its values in a row.
+        const std::size_t e = instance.noiseBegin != instance.noiseEnd ? instance.noiseBegin : release.noiseBegin;
+        const std::uint32_t count = instance.noiseBegin != instance.noiseEnd ? instance.count : release.count;
+        noise_[e].drawer->drawMany(noisePool_.data() + noise_[e].offset, count);
         return;
     }
     // Sample by sample: the instance's nodes in the order its tree reads

@@ -32,9 +32,9 @@ void BlockScratch::clear()
 
 // ---------------------------------------------------------- phase bank
 
-std::uint32_t PhaseBank::add(float* phase, double step, std::uint32_t count, bool history)
+std::uint32_t PhaseBank::add(float* phase, double step, std::uint32_t count, bool history, bool tame)
 {
-    lanes_.push_back(Lane{phase, step, nullptr, count, history, tamePhase(*phase) && tamePhaseStep(step)});
+    lanes_.push_back(Lane{phase, step, nullptr, count, history, tame});
     return static_cast<std::uint32_t>(lanes_.size() - 1);
 }
 

@@ -45,8 +45,9 @@ class PhaseBank {
 public:
     // Adds a harmonic whose phase advances by `step` on each of `count`
     // samples; returns its lane. `history`: the oscillator needs the phase
-    // of every sample, not only the last.
-    std::uint32_t add(float* phase, double step, std::uint32_t count, bool history);
+    // of every sample, not only the last. `tame`: the phase and the step are
+    // tame (tamePhase, tamePhaseStep).
+    std::uint32_t add(float* phase, double step, std::uint32_t count, bool history, bool tame);
     // Adds one with a step per sample (`steps` holds count values and must
     // stay valid until advance).
     std::uint32_t addVarying(float* phase, const double* steps, std::uint32_t count, bool history);

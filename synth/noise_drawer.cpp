@@ -108,17 +108,42 @@ float NoiseDrawer::value(int r1, int r2) const
 
 float NoiseDrawer::draw()
 {
-    return scans_ ? drawByScanning() : drawOneByOne();
+    if (scans_) {
+        return drawByScanning();
+    }
+    std::uint32_t state = randomState();
+    const float noise = drawOneByOne(state);
+    setRandomState(state);
+    return noise;
 }
 
-float NoiseDrawer::drawOneByOne()
+void NoiseDrawer::drawMany(float* values, std::uint32_t count)
 {
+    if (scans_) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            values[i] = drawByScanning();
+        }
+        return;
+    }
+    std::uint32_t state = randomState();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        values[i] = drawOneByOne(state);
+    }
+    setRandomState(state);
+}
+
+float NoiseDrawer::drawOneByOne(std::uint32_t& state) const
+{
+    auto next = [&state] {
+        state = state * randomMultiplier + randomIncrement;
+        return static_cast<int>(valueOf(state));
+    };
     for (;;) {
         int r1 = 0;
         do {
-            r1 = nextRandom();
+            r1 = next();
         } while (r1 == 0);
-        const float noise = value(r1, nextRandom());
+        const float noise = value(r1, next());
         if (passes(noise)) {
             return noise;
         }

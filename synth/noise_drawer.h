@@ -19,6 +19,8 @@ public:
     explicit NoiseDrawer(float amplitude);
 
     float draw();
+    // `count` values in a row, as many draw() calls give.
+    void drawMany(float* values, std::uint32_t count);
     float amplitude() const { return amplitude_; }
     // True when it scans ahead (few draws pass).
     bool scans() const { return scans_; }
@@ -27,7 +29,8 @@ private:
     // The noise value of draws r1, r2 and whether it passes.
     float value(int r1, int r2) const;
     static bool passes(float value);
-    float drawOneByOne();
+    // The redraw loop with the generator's state in hand.
+    float drawOneByOne(std::uint32_t& state) const;
     float drawByScanning();
 
     float amplitude_;

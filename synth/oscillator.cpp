@@ -22,6 +22,10 @@ double reducedPhase(float phase)
     return static_cast<double>(static_cast<float>(value - periods * waveform::T));
 }
 
+// Steps and phases of at most this size leave a silent harmonic behind (see
+// silentHarmonicsToLeaveBehind).
+constexpr double moderateStep = 0x1p60;
+
 // A silent harmonic adds 0 x value: +-0 while the value is finite, which
 // leaves the sum as it is (but for the sign of a zero, which no sample
 // shows). The sine of a finite phase is finite, and every waveform is finite
@@ -141,17 +145,23 @@ void Instrument_Osc::prepareSteps(BlockContext& block)
     frequencyBlock.bank = nullptr;
     const float* f = inputBlock(1, frequencyBlock);
 
+    std::uint32_t first;
+    std::memcpy(&first, &f[0], sizeof first);
     stepsVary_ = false;
     for (std::uint32_t i = 1; i < block.count; ++i) {
-        if (std::memcmp(&f[i], &f[0], sizeof(float)) != 0) {
-            stepsVary_ = true;
-            break;
-        }
+        std::uint32_t bits;
+        std::memcpy(&bits, &f[i], sizeof bits);
+        stepsVary_ |= bits != first;
     }
     if (!stepsVary_) {
         if (!stepsKnown_ || std::memcmp(&stepsFactor_, &f[0], sizeof(float)) != 0) {
-            for (int k = 1; k <= harmonicCount; ++k) {
-                steps_[static_cast<std::size_t>(k - 1)] = phaseStep(k, f[0]);
+            moderateSteps_ = 0;
+            for (std::size_t h = 0; h < harmonicCount; ++h) {
+                steps_[h] = phaseStep(static_cast<int>(h) + 1, f[0]);
+                stepTame_[h] = tamePhaseStep(steps_[h]);
+                if (std::fabs(steps_[h]) <= moderateStep) {
+                    moderateSteps_ |= 1u << h;
+                }
             }
             stepsFactor_ = f[0];
             stepsKnown_ = true;
@@ -190,11 +200,10 @@ std::uint32_t Instrument_Osc::silentHarmonicsToLeaveBehind() const
     if (stepsVary_) {
         return 0;
     }
-    constexpr double bound = 0x1p60;
     std::uint32_t mask = 0;
     for (std::size_t h = 0; h < harmonicCount; ++h) {
-        if (harmonics[h] == 0.0f && std::fabs(static_cast<double>(phases[h])) <= bound &&
-            std::fabs(steps_[h]) <= bound) {
+        if (harmonics[h] == 0.0f && ((moderateSteps_ >> h) & 1u) != 0 &&
+            std::fabs(static_cast<double>(phases[h])) <= moderateStep) {
             mask |= 1u << h;
         }
     }
@@ -257,7 +266,7 @@ bool Instrument_Osc::staysWithinTurn(std::size_t h, std::uint32_t count) const
         return false;
     }
     if (!stepsVary_) {
-        return tamePhaseStep(steps_[h]);
+        return stepTame_[h];
     }
     return std::all_of(varyingSteps_[h], varyingSteps_[h] + count, tamePhaseStep);
 }
@@ -274,7 +283,7 @@ void Instrument_Osc::prepareBlock(BlockContext& block)
         // its last phase is wanted.
         const bool history = harmonics[h] != 0.0f || !withinTurn_[h];
         lanes_[h] = stepsVary_ ? block.bank->addVarying(&phases[h], varyingSteps_[h], block.count, history)
-                               : block.bank->add(&phases[h], steps_[h], block.count, history);
+                               : block.bank->add(&phases[h], steps_[h], block.count, history, withinTurn_[h]);
     }
     prepared_ = true;
     preparedBank_ = block.bank;

@@ -87,4 +87,7 @@ private:
     // frequency factor.
     float stepsFactor_ = 0.0f;
     bool stepsKnown_ = false;
+    // Of those steps: the tame ones, and the moderate ones (bit h).
+    std::array<bool, harmonicCount> stepTame_{};
+    std::uint32_t moderateSteps_ = 0;
 };

@@ -37,13 +37,18 @@ Drawn drawPlainly(float amplitude, int count)
     return drawn;
 }
 
-Drawn drawFast(float amplitude, int count)
+Drawn drawFast(float amplitude, int count, bool inARow)
 {
     restartRandom();
     NoiseDrawer drawer(amplitude);
     Drawn drawn;
-    for (int i = 0; i < count; ++i) {
-        drawn.values.push_back(drawer.draw());
+    if (inARow) {
+        drawn.values.resize(static_cast<std::size_t>(count));
+        drawer.drawMany(drawn.values.data(), static_cast<std::uint32_t>(count));
+    } else {
+        for (int i = 0; i < count; ++i) {
+            drawn.values.push_back(drawer.draw());
+        }
     }
     drawn.state = randomState();
     return drawn;
@@ -67,14 +72,17 @@ TEST(NoiseDrawer, DrawsWhatTheRedrawLoopDraws)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "amplitude " << c.amplitude);
         const Drawn expected = drawPlainly(c.amplitude, c.draws);
-        const Drawn actual = drawFast(c.amplitude, c.draws);
         EXPECT_EQ(NoiseDrawer(c.amplitude).scans(), c.scans);
-        ASSERT_EQ(expected.values.size(), actual.values.size());
-        for (std::size_t i = 0; i < expected.values.size(); ++i) {
-            ASSERT_TRUE(sameBits(expected.values[i], actual.values[i]))
-                << "draw " << i << ": " << expected.values[i] << " expected, " << actual.values[i];
+        for (bool inARow : {false, true}) {
+            const Drawn actual = drawFast(c.amplitude, c.draws, inARow);
+            ASSERT_EQ(expected.values.size(), actual.values.size());
+            for (std::size_t i = 0; i < expected.values.size(); ++i) {
+                ASSERT_TRUE(sameBits(expected.values[i], actual.values[i]))
+                    << "draw " << i << (inARow ? " in a row" : "") << ": " << expected.values[i] << " expected, "
+                    << actual.values[i];
+            }
+            EXPECT_EQ(expected.state, actual.state);
         }
-        EXPECT_EQ(expected.state, actual.state);
     }
 }
 
