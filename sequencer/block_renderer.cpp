@@ -102,6 +102,8 @@ void BlockRenderer::renderGroup(Sequencer& sequencer, int first, int last)
     hookValues_.clear();
     noisePool_.clear();
     noise_.clear();
+    treeFacts_.clear();
+    treeNoise_.clear();
     for (int channel = first; channel < last; ++channel) {
         planChannel(sequencer, channel);
     }
@@ -129,8 +131,8 @@ void BlockRenderer::planChannel(Sequencer& sequencer, int channel)
     for (int tick = 0; tick < Sequencer::ticksPerRow; ++tick) {
         planTick(sequencer, channel, tick);
         const TickPlan& ticked = plan.ticks[static_cast<std::size_t>(tick)];
-        plan.cost += treeCost(ticked.instance.tree) * ticked.instance.count +
-                     treeCost(ticked.release.tree) * ticked.release.count;
+        plan.cost += (ticked.instance.tree != nullptr ? factsOf(ticked.instance.tree).cost * ticked.instance.count : 0.0) +
+                     (ticked.release.tree != nullptr ? factsOf(ticked.release.tree).cost * ticked.release.count : 0.0);
     }
 }
 
@@ -190,9 +192,9 @@ void BlockRenderer::planNoise(Voice& voice)
     if (voice.tree == nullptr) {
         return;
     }
-    collected_.clear();
-    voice.tree->collectNoise(collected_);
-    for (Instrument_Noise* node : collected_) {
+    const TreeFacts facts = factsOf(voice.tree);
+    for (std::size_t n = facts.noiseBegin; n < facts.noiseEnd; ++n) {
+        Instrument_Noise* node = treeNoise_[n];
         noise_.push_back(NoiseDraws{node, noisePool_.size(), &drawerFor(node->amplitude)});
         noisePool_.resize(noisePool_.size() + voice.count);
     }
@@ -226,6 +228,21 @@ void BlockRenderer::drawNoise(const Voice& instance, const Voice& release)
             }
         }
     }
+}
+
+BlockRenderer::TreeFacts BlockRenderer::factsOf(Instrument* tree)
+{
+    for (const TreeFacts& facts : treeFacts_) {
+        if (facts.tree == tree) {
+            return facts;
+        }
+    }
+    collected_.clear();
+    tree->collectNoise(collected_);
+    const std::size_t begin = treeNoise_.size();
+    treeNoise_.insert(treeNoise_.end(), collected_.begin(), collected_.end());
+    treeFacts_.push_back(TreeFacts{tree, treeCost(tree), begin, treeNoise_.size()});
+    return treeFacts_.back();
 }
 
 NoiseDrawer& BlockRenderer::drawerFor(float amplitude)

@@ -125,6 +125,16 @@ private:
     std::vector<float> noisePool_;
     std::vector<NoiseDraws> noise_;
     std::vector<Instrument_Noise*> collected_;
+    // What the plan needs to know of each tree of the row, worked out once.
+    struct TreeFacts {
+        const Instrument* tree;
+        double cost;  // of a sample
+        std::size_t noiseBegin;  // its noise nodes in treeNoise_, in draw order
+        std::size_t noiseEnd;
+    };
+    TreeFacts factsOf(Instrument* tree);
+    std::vector<TreeFacts> treeFacts_;
+    std::vector<Instrument_Noise*> treeNoise_;
     std::vector<std::unique_ptr<NoiseDrawer>> drawers_;
     // Instances that retriggers took out of a release voice while the ticks
     // before them still had to be rendered; destroyed after the row.
