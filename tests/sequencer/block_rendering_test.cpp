@@ -20,11 +20,12 @@ struct Rendered {
     std::vector<float> mix;
 };
 
-Rendered render(const Song& song, RenderPath path, const std::vector<int>& muted = {})
+Rendered render(const Song& song, RenderPath path, const std::vector<int>& muted = {}, unsigned threads = 1)
 {
     restartRandom();
     Sequencer sequencer;
     sequencer.renderPath = path;
+    sequencer.setRenderThreads(threads);
     const RenderOutput output = sequencer.start(song);
     for (int channel : muted) {
         sequencer.setMuted(channel, true);
@@ -108,6 +109,16 @@ TEST(BlockRendering, MutedChannelsSoundAsSampleBySample)
         const auto song = random_song::randomSong(seed);
         const std::vector<int> muted = {static_cast<int>(seed % 8), static_cast<int>((seed / 8) % 8)};
         expectSameSound(render(*song, RenderPath::samples, muted), render(*song, RenderPath::blocks, muted),
+                        "seed " + std::to_string(seed));
+    }
+}
+
+TEST(BlockRendering, TwoThreadsSoundAsOne)
+{
+    for (std::uint32_t seed = 4000; seed < 4100; ++seed) {
+        const auto song = random_song::randomSong(seed);
+        const std::vector<int> muted = seed % 3 == 0 ? std::vector<int>{static_cast<int>(seed % 8)} : std::vector<int>{};
+        expectSameSound(render(*song, RenderPath::samples, muted), render(*song, RenderPath::blocks, muted, 2),
                         "seed " + std::to_string(seed));
     }
 }
