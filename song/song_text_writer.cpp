@@ -1,8 +1,8 @@
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "song/float_bits.h"
+#include "song/float_text.h"
 #include "song/song_text.h"
 #include "song/song_text_names.h"
 
@@ -157,15 +157,13 @@ std::string noteText(std::uint8_t note)
 
 std::string floatText(std::uint32_t bits)
 {
-    const float value = std::bit_cast<float>(bits);
+    const float value = floatFromBits(bits);
     if (std::isnan(value)) {
         char text[10];
         std::snprintf(text, sizeof text, "$%08x", static_cast<unsigned>(bits));
         return text;
     }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return writeFloatText(value);
 }
 
 std::string nodeKindText(std::uint8_t typeCode)
