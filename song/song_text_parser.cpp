@@ -1,3 +1,4 @@
+#include <bit>
 #include <optional>
 
 #include "song/float_bits.h"

@@ -40,25 +40,6 @@ std::string effectText(const CellRecord& cell, std::size_t slot)
     return "$" + hexByte(command) + hexByte(parameter);
 }
 
-std::string cellText(const CellRecord& cell)
-{
-    std::string text;
-    if (!cell.present) {
-        return "... .. ... ...";
-    }
-    if (cell.flags == 0) {
-        text = "---";
-    } else if ((cell.flags & 1) != 0) {
-        text = noteText(cell.note);
-    } else {
-        text = "...";
-    }
-    text += ' ';
-    text += (cell.flags & 2) != 0 ? padded(std::to_string(cell.instrumentNumber), 2) : "..";
-    text += ' ' + effectText(cell, 0) + ' ' + effectText(cell, 1);
-    return text;
-}
-
 // The tracks a pattern stores when its text leaves out tracks=: those with
 // a stored cell.
 std::uint8_t impliedChannelMask(const PatternRecord& pattern)
@@ -136,6 +117,25 @@ void writePattern(std::string& out, const PatternRecord& pattern, std::size_t nu
 }
 
 }  // namespace
+
+std::string cellText(const CellRecord& cell)
+{
+    std::string text;
+    if (!cell.present) {
+        return "... .. ... ...";
+    }
+    if (cell.flags == 0) {
+        text = "---";
+    } else if ((cell.flags & 1) != 0) {
+        text = noteText(cell.note);
+    } else {
+        text = "...";
+    }
+    text += ' ';
+    text += (cell.flags & 2) != 0 ? padded(std::to_string(cell.instrumentNumber), 2) : "..";
+    text += ' ' + effectText(cell, 0) + ' ' + effectText(cell, 1);
+    return text;
+}
 
 std::string writeNodeText(const NodeRecord& root, int indent)
 {
