@@ -120,7 +120,8 @@ function loadAndStream(request) {
   if (!result.loaded) return result;
   if (request.position) engine._vornel_seek(request.position.order, request.position.row);
   restream(request.keepCurrent);
-  if (typeof request.source !== 'string') result.text = text(engine._vornel_song_text());
+  // A block's text, for the editor.
+  if (!engine._vornel_from_text()) result.text = text(engine._vornel_song_text());
   return {...result, position: position()};
 }
 

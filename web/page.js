@@ -107,6 +107,8 @@ function fromOutput(message) {
   } else if (message.type === 'ended') {
     state.playing = false;
     state.ended = true;
+    state.position = {...state.position, sample: state.song.totalSamples};
+    showPosition();
     showPlaying();
   } else if (message.type === 'paused') {
     showPlaying();
@@ -508,7 +510,8 @@ window.vornel = {
     const source = asSource(bytesOrText);
     const answer = await loadSong(source, 0, typeof source === 'string' ? 'song text' : 'song block');
     if (!answer.loaded) throw new Error(errorText(answer.error));
-    setEditorText(typeof source === 'string' ? source : answer.text);
+    if (answer.text !== undefined) setEditorText(answer.text);
+    else setEditorText(typeof source === 'string' ? source : new TextDecoder().decode(source));
     showCompiled();
     return state.song;
   },

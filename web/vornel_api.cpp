@@ -44,6 +44,8 @@ EMSCRIPTEN_KEEPALIVE const char* vornel_error()
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_error_line() { return static_cast<std::uint32_t>(player.errorLine()); }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_error_column() { return static_cast<std::uint32_t>(player.errorColumn()); }
 
+EMSCRIPTEN_KEEPALIVE int vornel_from_text() { return player.fromText() ? 1 : 0; }
+
 EMSCRIPTEN_KEEPALIVE const char* vornel_song_text()
 {
     text = player.songText();

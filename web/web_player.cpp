@@ -98,6 +98,7 @@ bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongKind kind)
     song_ = std::move(song);
     records_ = std::move(records);
     block_ = std::move(block);
+    fromText_ = text;
     rewind();
     return true;
 }

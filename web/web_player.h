@@ -46,6 +46,8 @@ public:
     std::size_t errorColumn() const { return errorColumn_; }
 
     bool hasSong() const { return song_ != nullptr; }
+    // Whether the song was read from a text (else from a block).
+    bool fromText() const { return fromText_; }
     const SongRecords& records() const { return records_; }
     // The song as song text.
     std::string songText() const;
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<Song> song_;
     SongRecords records_;
     std::vector<std::uint8_t> block_;
+    bool fromText_ = false;
     std::string error_;
     std::size_t errorLine_ = 0;
     std::size_t errorColumn_ = 0;
