@@ -68,6 +68,8 @@ let played = 0;  // samples of this stream the output has played
 let streaming = false;  // rows go on flowing until the song's end
 let streamStart = {order: 0, row: 0};
 
+let waiting = false;  // a stream waits for the sound output to connect
+
 function connect(request) {
   output = request.port;
   output.onmessage = (event) => {
@@ -77,19 +79,25 @@ function connect(request) {
       pump();
     }
   };
+  if (waiting) restream(false);
   return {};
 }
 
 // Starts a new stream at the engine's position: the output drops what it
 // has queued (all of it, or all but the row sounding now), then gets rows.
 function restream(keepCurrent) {
+  // A song may load while the page still starts its sound output.
+  waiting = !output;
+  if (waiting) return;
   generation += 1;
   sent = 0;
   played = 0;
   streaming = true;
   streamStart = position();
   output.postMessage({type: 'flush', generation, keepCurrent: !!keepCurrent});
-  pump();
+  // After the answer to the request has gone out: the page may be waiting
+  // for it to start playing.
+  setTimeout(pump, 0);
 }
 
 // Renders rows until the output has AHEAD samples that it has not played.

@@ -102,6 +102,7 @@ function fromOutput(message) {
     state.heard = true;
     if (state.firstSound === null) {
       state.firstSound = performance.now();
+      performance.mark('vornel: first sound');
       console.log(`vornel: first sound ${state.firstSound.toFixed(0)} ms after the page opened`);
     }
   } else if (message.type === 'ended') {
@@ -532,14 +533,18 @@ window.vornel = {
 // lets a page start sound by itself; elsewhere the play button starts it.
 async function start() {
   wire();
-  const text = fetch('song.txt').then((response) => response.text());
+  // The song loads while the sound output starts.
+  const text = await fetch('song.txt').then((response) => response.text());
+  const loading = loadSong(text, 1, 'the shipped song');
   await startAudio();
-  const answer = await loadSong(await text, 1, 'the shipped song');
+  performance.mark('vornel: sound output ready');
+  const answer = await loading;
+  performance.mark('vornel: shipped song loaded');
   if (!answer.loaded) {
     say(`the shipped song: ${errorText(answer.error)}`, true);
     return;
   }
-  setEditorText(await text);
+  setEditorText(text);
   showCompiled();
   if (audio.context.state === 'running') await play();
   else say('Press play (or space) to listen.');
