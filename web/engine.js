@@ -3,17 +3,22 @@
 // workers: the player, which renders the song row by row a short way ahead
 // of the sound output (worklet.js) and sends it the rows through a port of
 // its own; and the renderer, which renders whole songs (window.vornel.render
-// and the WAV export). Each has its own WebAssembly instance, and so its
-// own noise generator: the two never change each other's samples.
+// and the WAV export). Each WebAssembly instance has its own noise
+// generator, so that no rendering changes another's samples.
 //
-// Every request carries an id; the answer carries the same id.
+// Every request carries an id; the answer carries the same id. The player
+// also tells the page, unasked, when an edited song takes over ('switched').
 
 importScripts('vornel.js');
 
 const AHEAD = 13230;  // samples rendered ahead of the sound (0.3 s)
 const RENDER_SLICE = 64;  // rows rendered between progress reports
+const CHASE_SLICE = 4;  // rows an edited song renders silently at a time
 
+// The instance that plays (or renders), and a spare made when first needed,
+// in which an edited song catches up with the playing one.
 let engine = null;
+let spare = null;
 let pending = createVornel().then((module) => { engine = module; });
 
 onmessage = (event) => {
@@ -23,8 +28,8 @@ onmessage = (event) => {
   });
 };
 
-function handle(request) {
-  const answer = {
+async function handle(request) {
+  const answer = await {
     port: connect,
     load: loadAndStream,
     seek: seekAndStream,
@@ -34,29 +39,36 @@ function handle(request) {
   if (answer) postMessage({id: request.id, ok: true, ...answer});
 }
 
-function text(pointer) {
-  return engine.UTF8ToString(pointer);
+function text(instance, pointer) {
+  return instance.UTF8ToString(pointer);
 }
 
-// Loads a song (a string is a song text; bytes are told apart by kind:
-// 0 guess, 1 text, 2 block). The answer has the song's description, or the
-// error with its line and column (0 when not a text's).
-function load(source, kind) {
+// Loads a song into an instance (a string is a song text; bytes are told
+// apart by kind: 0 guess, 1 text, 2 block). The answer has the song's
+// description (and a block's text, for the editor), or the error with its
+// line and column (0 when not a text's).
+let songs = 0;
+function load(instance, source, kind) {
   const bytes = typeof source === 'string' ? new TextEncoder().encode(source) : new Uint8Array(source);
-  const pointer = engine._vornel_input(bytes.length);
-  engine.HEAPU8.set(bytes, pointer);
-  if (!engine._vornel_load(typeof source === 'string' ? 1 : kind)) {
+  const pointer = instance._vornel_input(bytes.length);
+  instance.HEAPU8.set(bytes, pointer);
+  if (!instance._vornel_load(typeof source === 'string' ? 1 : kind)) {
     return {loaded: false, error: {
-      message: text(engine._vornel_error()),
-      line: engine._vornel_error_line(),
-      column: engine._vornel_error_column(),
+      message: text(instance, instance._vornel_error()),
+      line: instance._vornel_error_line(),
+      column: instance._vornel_error_column(),
     }};
   }
-  return {loaded: true, song: JSON.parse(text(engine._vornel_describe()))};
+  songs += 1;
+  instance.songId = songs;
+  const song = {id: songs, ...JSON.parse(text(instance, instance._vornel_describe()))};
+  const result = {loaded: true, song};
+  if (!instance._vornel_from_text()) result.text = text(instance, instance._vornel_song_text());
+  return result;
 }
 
-function position() {
-  return {order: engine._vornel_next_order(), row: engine._vornel_next_row(), ended: !!engine._vornel_ended()};
+function position(instance = engine) {
+  return {order: instance._vornel_next_order(), row: instance._vornel_next_row(), ended: !!instance._vornel_ended()};
 }
 
 // ---- the player
@@ -66,9 +78,9 @@ let generation = 0;  // of the stream of rows now flowing
 let sent = 0;  // samples sent in this stream
 let played = 0;  // samples of this stream the output has played
 let streaming = false;  // rows go on flowing until the song's end
-let streamStart = {order: 0, row: 0};
-
 let waiting = false;  // a stream waits for the sound output to connect
+let streamStart = {order: 0, row: 0};
+const channels = {muted: new Array(8).fill(false), soloed: new Array(8).fill(false)};
 
 function connect(request) {
   output = request.port;
@@ -79,13 +91,13 @@ function connect(request) {
       pump();
     }
   };
-  if (waiting) restream(false);
+  if (waiting) restream();
   return {};
 }
 
 // Starts a new stream at the engine's position: the output drops what it
-// has queued (all of it, or all but the row sounding now), then gets rows.
-function restream(keepCurrent) {
+// has queued, then gets rows.
+function restream() {
   // A song may load while the page still starts its sound output.
   waiting = !output;
   if (waiting) return;
@@ -94,7 +106,7 @@ function restream(keepCurrent) {
   played = 0;
   streaming = true;
   streamStart = position();
-  output.postMessage({type: 'flush', generation, keepCurrent: !!keepCurrent});
+  output.postMessage({type: 'flush', generation});
   // After the answer to the request has gone out: the page may be waiting
   // for it to start playing.
   setTimeout(pump, 0);
@@ -102,7 +114,7 @@ function restream(keepCurrent) {
 
 // Renders rows until the output has AHEAD samples that it has not played.
 function pump() {
-  while (streaming && sent - played < AHEAD) {
+  while (streaming && output && sent - played < AHEAD) {
     if (!engine._vornel_step()) {
       streaming = false;
       output.postMessage({type: 'end', generation});
@@ -113,29 +125,104 @@ function pump() {
     const samples = new Float32Array(length);
     for (let i = 0; i < length; i++) samples[i] = pcm[i] / 32768;
     output.postMessage({
-      type: 'row', generation, samples,
+      type: 'row', generation, samples, song: engine.songId,
       order: engine._vornel_row_order(), row: engine._vornel_row_row(), start: engine._vornel_row_start() >>> 0,
     }, [samples.buffer]);
     sent += length;
   }
 }
 
-// A new song, or the edited song: with a position it goes on from there
-// (keepCurrent: seamlessly after the row sounding now), else from the
-// start. A song that does not load leaves the current one playing.
-function loadAndStream(request) {
-  const result = load(request.source, request.kind || 0);
+function applyChannels(instance, fade) {
+  for (let channel = 0; channel < 8; channel++) {
+    instance._vornel_set_muted(channel, channels.muted[channel] ? 1 : 0, fade ? 1 : 0);
+    instance._vornel_set_soloed(channel, channels.soloed[channel] ? 1 : 0, fade ? 1 : 0);
+  }
+}
+
+// ---- an edited song catching up with the one that plays
+//
+// While a song plays, an edited one loads into the spare instance and
+// renders silently, a few rows at a time, until it stands at the row the
+// playing one renders next. Then it takes over the stream: the output plays
+// on without a gap, and the edit is heard from there.
+
+let chasing = false;
+let chaseRun = 0;  // a chase of an older edit stops
+
+async function spareInstance() {
+  if (!spare) spare = await createVornel();
+  return spare;
+}
+
+function startChase() {
+  chasing = true;
+  chaseRun += 1;
+  const run = chaseRun;
+  setTimeout(() => chase(run), 0);
+}
+
+function chase(run) {
+  if (!chasing || run !== chaseRun) return;
+  const target = position();
+  if (target.ended) {
+    // The song that plays has been rendered to its end: so is the new one.
+    spare._vornel_seek(0xffff, 0);
+    takeOver();
+  } else if (spare._vornel_seek_step(target.order, target.row, CHASE_SLICE)) {
+    takeOver();
+  } else {
+    setTimeout(() => chase(run), 0);
+  }
+}
+
+// The spare takes over the stream where the playing instance stands.
+function takeOver() {
+  chasing = false;
+  chaseRun += 1;
+  [engine, spare] = [spare, engine];
+  streaming = !engine._vornel_ended() && streaming;
+  if (!streaming && output) output.postMessage({type: 'end', generation});
+  postMessage({type: 'switched', song: engine.songId, position: position()});
+  pump();
+}
+
+// Ends a chase at once, before the engine is sought or loaded anew: what
+// follows concerns the newest song.
+function stopChase() {
+  if (chasing) {
+    chasing = false;
+    chaseRun += 1;
+    [engine, spare] = [spare, engine];
+    postMessage({type: 'switched', song: engine.songId, position: position()});
+  }
+}
+
+// A new song, or the edited song. chase: the song plays, and the new one
+// takes over once it has caught up. Else it goes on from `position`, or
+// from the start. A song that does not load leaves the current one playing.
+async function loadAndStream(request) {
+  if (request.chase && streaming && output) {
+    const instance = await spareInstance();
+    chasing = false;
+    const result = load(instance, request.source, request.kind || 0);
+    if (!result.loaded) return result;
+    applyChannels(instance, false);
+    startChase();
+    return {...result, chasing: true};
+  }
+  stopChase();
+  const result = load(engine, request.source, request.kind || 0);
   if (!result.loaded) return result;
+  applyChannels(engine, false);
   if (request.position) engine._vornel_seek(request.position.order, request.position.row);
-  restream(request.keepCurrent);
-  // A block's text, for the editor.
-  if (!engine._vornel_from_text()) result.text = text(engine._vornel_song_text());
+  restream();
   return {...result, position: position()};
 }
 
 function seekAndStream(request) {
+  stopChase();
   engine._vornel_seek(request.order, request.row);
-  restream(false);
+  restream();
   return {position: position()};
 }
 
@@ -143,12 +230,13 @@ function seekAndStream(request) {
 // stream is rendered again from its start. While it sounds the channel
 // fades from the next row rendered.
 function changeChannel(request) {
-  const fade = request.exact ? 0 : 1;
-  if ('muted' in request) engine._vornel_set_muted(request.channel, request.muted ? 1 : 0, fade);
-  if ('soloed' in request) engine._vornel_set_soloed(request.channel, request.soloed ? 1 : 0, fade);
-  if (request.exact && output) {
+  if ('muted' in request) channels.muted[request.channel] = request.muted;
+  if ('soloed' in request) channels.soloed[request.channel] = request.soloed;
+  applyChannels(engine, !request.exact);
+  if (chasing) applyChannels(spare, false);
+  if (request.exact && output && !chasing) {
     engine._vornel_seek(streamStart.order, streamStart.row);
-    restream(false);
+    restream();
   }
   const audible = [];
   for (let channel = 0; channel < 8; channel++) audible.push(!!engine._vornel_audible(channel));
@@ -161,7 +249,7 @@ function changeChannel(request) {
 // exactly; progress between slices of rows.
 function renderWhole(request) {
   const began = performance.now();
-  const result = load(request.source, request.kind || 0);
+  const result = load(engine, request.source, request.kind || 0);
   if (!result.loaded) return result;
   for (let channel = 0; channel < 8; channel++) {
     const muted = request.audible ? !request.audible[channel] : false;

@@ -14,12 +14,16 @@ const $ = (id) => document.getElementById(id);
 // ---- workers and requests
 
 class Engine {
-  constructor() {
+  constructor(onEvent = null) {
     this.worker = new Worker('engine.js');
     this.nextId = 1;
     this.waiting = new Map();
     this.worker.onmessage = (event) => {
       const message = event.data;
+      if (message.id === undefined) {
+        if (onEvent) onEvent(message);
+        return;
+      }
       const entry = this.waiting.get(message.id);
       if (!entry) return;
       if (message.progress) {
@@ -42,7 +46,7 @@ class Engine {
   }
 }
 
-const player = new Engine();
+const player = new Engine((event) => fromPlayer(event));
 let renderer = null;  // made on first use: most visits never render a whole song
 function theRenderer() {
   if (!renderer) renderer = new Engine();
@@ -52,8 +56,9 @@ function theRenderer() {
 // ---- state
 
 const state = {
-  song: null,  // the song's description from the engine
-  source: null,  // what it was loaded from: {source, kind, name}
+  song: null,  // the description of the song heard (and shown)
+  songs: new Map(),  // the descriptions of the songs loaded last, by id
+  source: null,  // what the song loaded last was loaded from: {source, kind, name}
   position: {order: 0, row: 0, sample: 0},
   playing: false,  // the sound output plays (or waits for its lead)
   ended: false,
@@ -95,8 +100,9 @@ async function startAudio() {
 }
 
 function fromOutput(message) {
-  if (message.type === 'position') {
+  if (message.type === 'position' && state.song) {
     state.position = {order: message.order, row: message.row, sample: message.sample};
+    if (message.song !== state.song.id && state.songs.has(message.song)) showSong(state.songs.get(message.song));
     showPosition();
   } else if (message.type === 'sounding') {
     state.heard = true;
@@ -158,16 +164,28 @@ function sampleAt(order, row) {
 // ---- songs
 
 // Loads a song into the player. position: where to go on (else the
-// start); keepCurrent: after the row sounding now, without a gap.
-async function loadSong(source, kind, name, position = null, keepCurrent = false) {
-  const answer = await player.request({type: 'load', source, kind, position, keepCurrent});
+// start); chase: the song plays on, and the new one takes over without a
+// gap once it has been rendered up to where the playing one is.
+async function loadSong(source, kind, name, {position = null, chase = false} = {}) {
+  const answer = await player.request({type: 'load', source, kind, position, chase});
   if (!answer.loaded) return answer;
-  state.song = answer.song;
+  state.songs.set(answer.song.id, answer.song);
+  for (const id of state.songs.keys()) if (id < answer.song.id - 4) state.songs.delete(id);
   state.source = {source, kind, name};
   $('song-name').textContent = name;
-  showSong();
-  moved(answer.position);
+  if (!answer.chasing) {
+    showSong(answer.song);
+    moved(answer.position);
+  }
   return answer;
+}
+
+// Unasked news from the player: an edited song has taken over.
+function fromPlayer(event) {
+  if (event.type === 'switched' && state.songs.has(event.song)) {
+    showSong(state.songs.get(event.song));
+    if (event.position.ended) moved(event.position);
+  }
 }
 
 function kindOf(name) {
@@ -212,14 +230,13 @@ function edited() {
 }
 
 // Compiles the text; the new song goes on from the current position: while
-// it plays, seamlessly after the row sounding now.
+// the song plays, it takes over without a gap once it has caught up.
 async function compileEdit() {
   const text = $('editor').value;
   const edit = ++editsSent;
-  const sounding = state.playing && state.heard;
-  const position = state.ended ? null
-    : {order: state.position.order, row: state.position.row + (sounding ? 1 : 0)};
-  const answer = await loadSong(text, 1, state.source ? state.source.name : 'song text', position, sounding);
+  const chase = state.playing && state.heard;
+  const position = state.ended ? null : {order: state.position.order, row: state.position.row};
+  const answer = await loadSong(text, 1, state.source ? state.source.name : 'song text', {position, chase});
   if (edit !== editsSent) return;  // a later edit is on its way
   if (answer.loaded) showCompiled();
   else showCompileError(answer.error);
@@ -327,9 +344,10 @@ const two = (n) => String(n).padStart(2, '0');
 let shownPattern = -1;
 let shownRow = -1;
 
-function showSong() {
+function showSong(song) {
+  state.song = song;
   shownPattern = -1;
-  $('total').textContent = formatTime(state.song.totalSamples);
+  $('total').textContent = formatTime(song.totalSamples);
   showPosition();
 }
 
@@ -339,6 +357,7 @@ function showPosition() {
   const {order, row, sample} = state.position;
   const entry = Math.min(order, song.order.length - 1);
   const pattern = song.order[entry];
+  if (!song.patterns[pattern]) return;
   $('order').textContent = `${two(entry)}/${two(song.order.length - 1)}`;
   $('pattern').textContent = two(pattern);
   $('row').textContent = `${two(row)}/${two(song.patterns[pattern].length - 1)}`;

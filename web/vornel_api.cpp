@@ -59,6 +59,11 @@ EMSCRIPTEN_KEEPALIVE const char* vornel_describe()
 }
 
 EMSCRIPTEN_KEEPALIVE void vornel_seek(std::uint32_t order, std::uint32_t row) { player.seek({order, row}); }
+// Renders at most `rows` rows toward the position; 1 once there.
+EMSCRIPTEN_KEEPALIVE int vornel_seek_step(std::uint32_t order, std::uint32_t row, std::uint32_t rows)
+{
+    return player.seekStep({order, row}, rows) ? 1 : 0;
+}
 EMSCRIPTEN_KEEPALIVE int vornel_step() { return player.step() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int vornel_ended() { return player.ended() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_order() { return player.next().order; }

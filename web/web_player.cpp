@@ -1,5 +1,6 @@
 #include "web/web_player.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "song/song_limits.h"
@@ -172,22 +173,31 @@ SongPosition WebPlayer::normalized(SongPosition position, bool& pastEnd) const
 
 void WebPlayer::seek(SongPosition position)
 {
+    seekStep(position, UINT32_MAX);
+}
+
+bool WebPlayer::seekStep(SongPosition position, std::uint32_t rows)
+{
     if (!song_) {
-        return;
+        return true;
     }
     bool pastEnd = false;
     const SongPosition target = normalized(position, pastEnd);
+    if (pastEnd && ended_) {
+        return true;
+    }
     if (ended_ || before(target, next())) {
         rewind();
     }
     applyChannels(false);
     if (pastEnd) {
         ended_ = true;
-        return;
+        return true;
     }
-    while (!ended_ && before(next(), target)) {
+    for (std::uint32_t rendered = 0; rendered < rows && !ended_ && before(next(), target); ++rendered) {
         step();
     }
+    return ended_ || !before(next(), target);
 }
 
 bool WebPlayer::step()

@@ -63,6 +63,9 @@ public:
     // pattern's end stands for the next entry's first row; a position past
     // the order list ends the song. Channel mutes are set exactly.
     void seek(SongPosition position);
+    // The same seek a slice at a time: renders at most `rows` rows toward
+    // `position`; true once there (or once the song has ended).
+    bool seekStep(SongPosition position, std::uint32_t rows);
     // Renders the next row; false (and nothing rendered) once the song has
     // ended.
     bool step();

@@ -16,7 +16,7 @@ class VornelOutput extends AudioWorkletProcessor {
   constructor() {
     super();
     this.worker = null;  // port to the engine worker
-    this.queue = [];  // rows: {samples, offset, order, row, start, generation}
+    this.queue = [];  // rows: {samples, offset, song, order, row, start, generation}
     this.queued = 0;  // samples in the queue not yet played
     this.generation = 0;  // rows of an older generation were flushed
     this.playing = false;
@@ -43,15 +43,12 @@ class VornelOutput extends AudioWorkletProcessor {
 
   fromWorker(message) {
     if (message.type === 'flush') {
-      // A new stream (seek, new song): drop what is queued, or all but
-      // the row now sounding when the stream goes on seamlessly after it.
+      // A new stream (seek, new song): drop what is queued.
       this.generation = message.generation;
-      const current = this.queue[0];
-      const keep = message.keepCurrent && current && this.sounding ? [current] : [];
-      this.queue = keep;
-      this.queued = keep.reduce((sum, row) => sum + row.samples.length - row.offset, 0);
+      this.queue = [];
+      this.queued = 0;
       this.endOfSong = false;
-      if (keep.length === 0) this.sounding = false;
+      this.sounding = false;
       this.untilReport = 0;
     } else if (message.type === 'row' && message.generation === this.generation) {
       this.queue.push({...message, offset: 0});
@@ -92,7 +89,9 @@ class VornelOutput extends AudioWorkletProcessor {
     this.untilReport -= offset;
     if (!force && this.untilReport > 0) return;
     this.untilReport = REPORT_EVERY;
-    this.port.postMessage({type: 'position', order: row.order, row: row.row, sample: row.start + row.offset});
+    this.port.postMessage({
+      type: 'position', song: row.song, order: row.order, row: row.row, sample: row.start + row.offset,
+    });
   }
 
   process(inputs, outputs) {

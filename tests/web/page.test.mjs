@@ -130,17 +130,26 @@ describe('the page', {timeout: 600000}, () => {
     assert.equal((await position(page)).playing, true);
   });
 
-  test('an edit is heard from the current position', async () => {
+  test('an edit is heard from the current position, and the song plays on meanwhile', async () => {
     const text = await page.inputValue('#editor');
     await page.evaluate(() => window.vornel.seek(3, 0));
     await page.waitForFunction(() => window.vornel.position().playing && window.vornel.position().row >= 2);
     const before = await position(page);
     await page.fill('#editor', text.replace(/^tempo 100$/m, 'tempo 120'));
-    await page.waitForFunction(() => document.querySelector('#total').textContent !== '2:04.7');
+    // Until the edited song takes over, the one that plays goes on.
+    const times = [];
+    while (await page.textContent('#total') === '2:04.7') {
+      times.push((await position(page)).seconds);
+      await page.waitForTimeout(100);
+    }
+    assert.ok(times.length > 0 && times.at(-1) >= times[0]);
+    for (let i = 5; i < times.length; i++) assert.ok(times[i] > times[i - 5], `the sound stopped at ${times[i]} s`);
     await page.waitForFunction(() => window.vornel.position().playing);
+    await page.waitForTimeout(300);
     const after = await position(page);
-    assert.equal(after.order, before.order);
-    assert.ok(after.row > before.row, `row ${before.row} -> ${after.row}`);
+    assert.ok(after.order > before.order || (after.order === before.order && after.row > before.row),
+              `${before.order}:${before.row} -> ${after.order}:${after.row}`);
+    assert.ok(after.order <= before.order + 1);
     assert.equal(await page.textContent('#compile-state'), '✓ compiled');
   });
 
@@ -199,6 +208,75 @@ describe('the page', {timeout: 600000}, () => {
     await download.saveAs(file);
     assert.equal(sha256File(file), sha256File(nativeRender(twoVoices, {raw: false})));
     assert.deepEqual(page.problems, []);
+  });
+});
+
+describe('the engine worker', {timeout: 120000}, () => {
+  test('an edited song takes over the stream without a gap, with its own samples from there on', async () => {
+    const page = await openPage(session);
+    await page.evaluate(() => window.vornel.pause());
+    // Noise on channel 3 throughout: the new song must have drawn it as a
+    // whole-song render does. The edit is in the fourth order entry.
+    const textA = readFileSync(songFile('tests/songs/render/arrangement.txt'), 'utf8');
+    const textB = textA.replace('| C-3 01', '| D-3 01');
+    assert.notEqual(textA, textB);
+    const result = await page.evaluate(async ([textA, textB]) => {
+      const until = async (test) => { while (!test()) await new Promise((done) => setTimeout(done, 10)); };
+      // The worker, with this script as its sound output: it takes a row
+      // every 60 ms, a little faster than it would sound.
+      const worker = new Worker('engine.js');
+      const answers = new Map();
+      const events = [];
+      let nextId = 0;
+      worker.onmessage = (event) => {
+        if (event.data.id === undefined) events.push(event.data);
+        else answers.get(event.data.id)(event.data);
+      };
+      const request = (message, transfer = []) => new Promise((done) => {
+        nextId += 1;
+        answers.set(nextId, done);
+        worker.postMessage({...message, id: nextId}, transfer);
+      });
+      const rows = [];
+      let ended = false;
+      const output = new MessageChannel();
+      output.port2.onmessage = (event) => {
+        const message = event.data;
+        ended = ended || message.type === 'end';
+        if (message.type !== 'row') return;
+        rows.push(message);
+        setTimeout(() => output.port2.postMessage(
+          {type: 'played', generation: message.generation, length: message.samples.length}), 60 * rows.length);
+      };
+      await request({type: 'port', port: output.port1}, [output.port1]);
+      const a = await request({type: 'load', source: textA});
+      await until(() => rows.length >= 8);
+      const b = await request({type: 'load', source: textB, chase: true});
+      await until(() => events.some((event) => event.type === 'switched'));
+      await until(() => ended);
+      worker.terminate();
+
+      const reference = {[a.song.id]: await window.vornel.render(textA), [b.song.id]: await window.vornel.render(textB)};
+      let mismatches = 0;
+      let gaps = 0;
+      rows.forEach((row, k) => {
+        if (k > 0 && row.start !== rows[k - 1].start + rows[k - 1].samples.length) gaps += 1;
+        row.samples.forEach((value, i) => {
+          if (value !== reference[row.song][row.start + i] / 32768) mismatches += 1;
+        });
+      });
+      return {
+        songs: rows.map((row) => row.song), mismatches, gaps, a: a.song.id, b: b.song.id,
+        differ: reference[a.song.id].some((value, i) => value !== reference[b.song.id][i]),
+      };
+    }, [textA, textB]);
+    await page.close();
+    assert.equal(result.differ, true);
+    assert.equal(result.gaps, 0);
+    assert.equal(result.mismatches, 0);
+    const switchedAt = result.songs.indexOf(result.b);
+    assert.ok(switchedAt >= 8, `took over at row ${switchedAt}`);
+    assert.deepEqual(result.songs, result.songs.map((_, k) => (k < switchedAt ? result.a : result.b)));
   });
 });
 

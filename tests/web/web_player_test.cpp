@@ -142,6 +142,23 @@ TEST(WebPlayer, SeekingGivesTheSamplesOfTheWholeSongFromThere)
     EXPECT_EQ(nextRows(player, 1), std::vector<std::int16_t>(whole.begin(), whole.begin() + samplesPerRow));
 }
 
+TEST(WebPlayer, ASeekInSlicesEndsWhereOneSeekDoes)
+{
+    WebPlayer player;
+    ASSERT_TRUE(load(player, threePatterns));
+    const std::vector<std::int16_t> whole = wholeSong(player);
+    player.restart();
+    int slices = 1;
+    while (!player.seekStep({2, 1}, 3)) {
+        ++slices;
+    }
+    EXPECT_EQ(slices, 3);  // 8 rows, 3 at a time
+    EXPECT_EQ(nextRows(player, 2),
+              std::vector<std::int16_t>(whole.begin() + 8 * samplesPerRow, whole.begin() + 10 * samplesPerRow));
+    EXPECT_TRUE(player.seekStep({9, 0}, 1));
+    EXPECT_TRUE(player.ended());
+}
+
 TEST(WebPlayer, RowsSayWhereTheyStand)
 {
     WebPlayer player;
