@@ -280,6 +280,61 @@ describe('the engine worker', {timeout: 120000}, () => {
   });
 });
 
+describe('the engine worker, muting', {timeout: 120000}, () => {
+  test('a mute set before the stream sounds is exact', async () => {
+    const page = await openPage(session);
+    await page.evaluate(() => window.vornel.pause());
+    const text = readFileSync(songFile('tests/songs/render/arrangement.txt'), 'utf8');
+    const result = await page.evaluate(async (text) => {
+      const until = async (test) => { while (!test()) await new Promise((done) => setTimeout(done, 10)); };
+      const open = () => {
+        const worker = new Worker('engine.js');
+        const answers = new Map();
+        let nextId = 0;
+        worker.onmessage = (event) => {
+          if (event.data.id !== undefined && !event.data.progress) answers.get(event.data.id)(event.data);
+        };
+        worker.request = (message, transfer = []) => new Promise((done) => {
+          nextId += 1;
+          answers.set(nextId, done);
+          worker.postMessage({...message, id: nextId}, transfer);
+        });
+        return worker;
+      };
+      const player = open();
+      let rows = [];
+      let ended = false;
+      const output = new MessageChannel();
+      output.port2.onmessage = (event) => {
+        const message = event.data;
+        if (message.type === 'flush') rows = [];
+        ended = message.type === 'end';
+        if (message.type !== 'row') return;
+        rows.push(message);
+        output.port2.postMessage({type: 'played', generation: message.generation, length: message.samples.length});
+      };
+      await player.request({type: 'port', port: output.port1}, [output.port1]);
+      await player.request({type: 'load', source: text});
+      await player.request({type: 'channel', channel: 2, muted: true, exact: true});
+      await until(() => ended);
+      player.terminate();
+
+      const renderer = open();
+      const audible = [true, true, false, true, true, true, true, true];
+      const muted = (await renderer.request({type: 'render', source: text, audible})).samples;
+      const full = (await renderer.request({type: 'render', source: text})).samples;
+      renderer.terminate();
+      const streamed = rows.flatMap((row) => [...row.samples].map((value) => Math.round(value * 32768)));
+      return {
+        equal: streamed.length === muted.length && streamed.every((value, i) => value === muted[i]),
+        differ: full.some((value, i) => value !== muted[i]),
+      };
+    }, text);
+    await page.close();
+    assert.deepEqual(result, {equal: true, differ: true});
+  });
+});
+
 describe('window.vornel.render', {timeout: 900000}, () => {
   let page;
   before(async () => {
