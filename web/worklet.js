@@ -23,6 +23,7 @@ class VornelOutput extends AudioWorkletProcessor {
     this.sounding = false;  // past the lead since the last start or flush
     this.endOfSong = false;  // the worker has sent the song's last row
     this.fadeIn = false;
+    this.pauseRequested = false;
     this.untilReport = 0;
     this.port.onmessage = (event) => this.fromPage(event.data);
   }
@@ -32,6 +33,7 @@ class VornelOutput extends AudioWorkletProcessor {
       this.worker = message.port;
       this.worker.onmessage = (event) => this.fromWorker(event.data);
     } else if (message.type === 'play') {
+      this.pauseRequested = false;
       if (!this.playing) {
         this.playing = true;
         this.fadeIn = true;
@@ -98,19 +100,21 @@ class VornelOutput extends AudioWorkletProcessor {
     const out = outputs[0][0];
     out.fill(0);
     if (!this.playing) return true;
-    if (!this.sounding) {
-      if (this.queued < LEAD && !this.endOfSong) return true;
-      this.sounding = true;
-      this.port.postMessage({type: 'sounding', time: currentTime});
-    }
     if (this.pauseRequested) {
       // Fade out what would come next, and leave it queued for the resume.
-      const written = this.take(out, true);
-      for (let i = 0; i < written; i++) out[i] *= 1 - (i + 1) / written;
+      if (this.sounding) {
+        const written = this.take(out, true);
+        for (let i = 0; i < written; i++) out[i] *= 1 - (i + 1) / written;
+      }
       this.pauseRequested = false;
       this.playing = false;
       this.port.postMessage({type: 'paused'});
       return true;
+    }
+    if (!this.sounding) {
+      if (this.queued < LEAD && !this.endOfSong) return true;
+      this.sounding = true;
+      this.port.postMessage({type: 'sounding', time: currentTime});
     }
     const written = this.take(out, false);
     if (this.fadeIn) {
