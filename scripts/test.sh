@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds vornel and runs every test: the normal build (warnings as errors),
-# the same tests under the address and undefined-behaviour sanitizers, and
-# the Windows programs cross-built and run under Wine.
-# VORNEL_SKIP_WINDOWS=1 leaves out the Windows part for a quicker local loop.
+# the same tests under the address and undefined-behaviour sanitizers, the
+# web page built as WebAssembly and tested in headless chromium, and the
+# Windows programs cross-built and run under Wine.
+# VORNEL_SKIP_WEB=1 and VORNEL_SKIP_WINDOWS=1 leave out the web and Windows
+# parts for a quicker local loop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +22,13 @@ cmake -S . -B build-asan -G Ninja -DVORNEL_WERROR=ON -DVORNEL_SANITIZE=ON -DVORN
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE no-sanitizer
+
+if [ "${VORNEL_SKIP_WEB:-0}" != "1" ]; then
+  echo "== web page build and test"
+  scripts/install-web-deps.sh --test
+  scripts/web.sh --build
+  VORNEL_TOOL=build/tools/vornel node --test tests/web/page.test.mjs
+fi
 
 if [ "${VORNEL_SKIP_WINDOWS:-0}" != "1" ] && [ -x scripts/test-windows.sh ]; then
   echo "== Windows build and test"

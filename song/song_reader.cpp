@@ -1,7 +1,6 @@
 #include "song/song_reader.h"
 
-#include <bit>
-
+#include "song/float_bits.h"
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
 #include "synth/simple_nodes.h"
@@ -26,7 +25,7 @@ std::uint32_t SongReader::readU32()
 
 float SongReader::readF32()
 {
-    return std::bit_cast<float>(readU32());
+    return floatFromBits(readU32());
 }
 
 PresenceMask::PresenceMask(SongReader& reader, std::uint32_t entryCount)

@@ -28,6 +28,9 @@ std::string writeSongText(const SongRecords& records);
 // nested lines are indented by `indent` + 2 spaces per level.
 std::string writeNodeText(const NodeRecord& root, int indent = 0);
 
+// One pattern cell as the text writes it: "C-4 01 V40 ...".
+std::string cellText(const CellRecord& cell);
+
 // The text names of single values, shared with the tools.
 std::string noteText(std::uint8_t note);  // "A-4", "===", "^^^"
 std::string floatText(std::uint32_t bits);  // shortest form that reads back exactly

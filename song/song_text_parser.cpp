@@ -1,7 +1,8 @@
 #include <bit>
-#include <charconv>
 #include <optional>
 
+#include "song/float_bits.h"
+#include "song/float_text.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_text_names.h"
@@ -185,14 +186,14 @@ private:
             }
         }
         float value = 0.0f;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || result.ptr != text.data() + text.size() || result.ec == std::errc::invalid_argument) {
+        const FloatRead read = readFloatText(text, value);
+        if (read == FloatRead::notANumber) {
             fail(token, what + " (a number such as 440 or 0.5, or $ and 8 hex digits)");
         }
-        if (result.ec == std::errc::result_out_of_range) {
+        if (read == FloatRead::outOfRange) {
             failWith(token, what + " " + std::string(text) + " does not fit a single-precision number");
         }
-        return std::bit_cast<std::uint32_t>(value);
+        return bitsOfFloat(value);
     }
 
     // ---- statements ----

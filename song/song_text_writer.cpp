@@ -1,8 +1,8 @@
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "song/float_bits.h"
+#include "song/float_text.h"
 #include "song/song_text.h"
 #include "song/song_text_names.h"
 
@@ -38,25 +38,6 @@ std::string effectText(const CellRecord& cell, std::size_t slot)
         return static_cast<char>(command) + hexByte(parameter);
     }
     return "$" + hexByte(command) + hexByte(parameter);
-}
-
-std::string cellText(const CellRecord& cell)
-{
-    std::string text;
-    if (!cell.present) {
-        return "... .. ... ...";
-    }
-    if (cell.flags == 0) {
-        text = "---";
-    } else if ((cell.flags & 1) != 0) {
-        text = noteText(cell.note);
-    } else {
-        text = "...";
-    }
-    text += ' ';
-    text += (cell.flags & 2) != 0 ? padded(std::to_string(cell.instrumentNumber), 2) : "..";
-    text += ' ' + effectText(cell, 0) + ' ' + effectText(cell, 1);
-    return text;
 }
 
 // The tracks a pattern stores when its text leaves out tracks=: those with
@@ -137,6 +118,25 @@ void writePattern(std::string& out, const PatternRecord& pattern, std::size_t nu
 
 }  // namespace
 
+std::string cellText(const CellRecord& cell)
+{
+    std::string text;
+    if (!cell.present) {
+        return "... .. ... ...";
+    }
+    if (cell.flags == 0) {
+        text = "---";
+    } else if ((cell.flags & 1) != 0) {
+        text = noteText(cell.note);
+    } else {
+        text = "...";
+    }
+    text += ' ';
+    text += (cell.flags & 2) != 0 ? padded(std::to_string(cell.instrumentNumber), 2) : "..";
+    text += ' ' + effectText(cell, 0) + ' ' + effectText(cell, 1);
+    return text;
+}
+
 std::string writeNodeText(const NodeRecord& root, int indent)
 {
     std::string out;
@@ -157,15 +157,13 @@ std::string noteText(std::uint8_t note)
 
 std::string floatText(std::uint32_t bits)
 {
-    const float value = std::bit_cast<float>(bits);
+    const float value = floatFromBits(bits);
     if (std::isnan(value)) {
         char text[10];
         std::snprintf(text, sizeof text, "$%08x", static_cast<unsigned>(bits));
         return text;
     }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return writeFloatText(value);
 }
 
 std::string nodeKindText(std::uint8_t typeCode)

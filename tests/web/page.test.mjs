@@ -1,0 +1,363 @@
+// The web page in Debian's chromium, headless: it loads and plays the
+// shipped song, renders every test song to the samples of the native
+// `vornel render`, plays, pauses, jumps between order entries, shows a
+// broken text's line and column, plays opened and dropped files, mutes and
+// solos channels, and exports WAV files equal to the native ones.
+//
+// Needs the page built (scripts/web.sh --build) and the native tool
+// (VORNEL_TOOL, else build/tools/vornel).
+
+import assert from 'node:assert/strict';
+import {execFileSync, spawnSync} from 'node:child_process';
+import {createHash} from 'node:crypto';
+import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {basename, join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {openBrowser, openPage, sourceDir} from './browser.mjs';
+
+const tool = process.env.VORNEL_TOOL || join(sourceDir, 'build/tools/vornel');
+const work = mkdtempSync(join(tmpdir(), 'vornel-web-test-'));
+const songFile = (...parts) => join(sourceDir, ...parts);
+const twoVoices = songFile('tests/songs/two_voices.txt');
+
+let session;
+before(async () => { session = await openBrowser(); });
+after(async () => {
+  await session.close();
+  rmSync(work, {recursive: true, force: true});
+});
+
+function sha256File(path) {
+  return createHash('sha256').update(readFileSync(path)).digest('hex');
+}
+
+// `vornel render` of a song into a file; returns its path.
+function nativeRender(song, {raw = true} = {}) {
+  const out = join(work, `${basename(song)}.${raw ? 'raw' : 'wav'}`);
+  execFileSync(tool, ['render', '--quiet', ...(raw ? ['--raw'] : []), song, out], {stdio: 'ignore'});
+  return out;
+}
+
+// The page's render of a song, as the SHA-256 of its samples.
+async function pageRenderHash(page, song) {
+  const source = song.endsWith('.txt') ? readFileSync(song, 'utf8') : [...readFileSync(song)];
+  return page.evaluate(async (source) => {
+    const samples = await window.vornel.render(typeof source === 'string' ? source : new Uint8Array(source));
+    const digest = await crypto.subtle.digest('SHA-256', samples.buffer);
+    return [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  }, source);
+}
+
+const position = (page) => page.evaluate(() => window.vornel.position());
+
+// Waits until the played time passes `seconds`.
+async function playsPast(page, seconds, timeout = 10000) {
+  await page.waitForFunction((s) => window.vornel.position().seconds > s, seconds, {timeout, polling: 50});
+}
+
+// A text's error as the native tool reports it: [line, column, message].
+function nativeTextError(text) {
+  const result = spawnSync(tool, ['compile', '-', join(work, 'broken.bin')], {input: text, encoding: 'utf8'});
+  assert.notEqual(result.status, 0, 'the broken text compiled');
+  const match = /^<stdin>:(\d+):(\d+): (.*)$/m.exec(result.stderr);
+  assert.ok(match, result.stderr);
+  return [Number(match[1]), Number(match[2]), match[3]];
+}
+
+describe('the page', {timeout: 600000}, () => {
+  let page;
+  before(async () => { page = await openPage(session); });
+  after(async () => { await page.close(); });
+
+  test('loads and plays the shipped song by itself', async () => {
+    assert.equal(await page.title(), 'vornel');
+    assert.equal(await page.inputValue('#editor'), readFileSync(songFile('data/song.txt'), 'utf8'));
+    await playsPast(page, 0.5);
+    const now = await position(page);
+    assert.equal(now.playing, true);
+    assert.equal(await page.textContent('#total'), '2:04.7');
+    assert.match(await page.textContent('#order'), /^00\/\d\d$/);
+    assert.match(await page.textContent('#pattern-view .current .number'), /^\d\d$/);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test('pause stops the sound where it is and play goes on from there', async () => {
+    await page.evaluate(() => window.vornel.play());
+    await playsPast(page, 0.3);
+    await page.evaluate(() => window.vornel.pause());
+    await page.waitForTimeout(200);
+    const paused = await position(page);
+    assert.equal(paused.playing, false);
+    await page.waitForTimeout(700);
+    assert.deepEqual(await position(page), paused);
+
+    await page.click('#play');
+    await playsPast(page, paused.seconds + 0.3);
+    const resumed = await position(page);
+    assert.equal(resumed.playing, true);
+    assert.ok(resumed.seconds < paused.seconds + 3, `went on from ${paused.seconds}, not elsewhere`);
+  });
+
+  test('the next and previous buttons jump between order entries', async () => {
+    await page.click('#next');
+    await page.waitForFunction(() => window.vornel.position().order === 1);
+    assert.equal((await position(page)).row < 8, true);
+    await page.click('#next');
+    await page.waitForFunction(() => window.vornel.position().order === 2);
+    await page.click('#previous');
+    await page.waitForFunction(() => window.vornel.position().order === 1);
+    await page.waitForFunction(() => window.vornel.position().playing && window.vornel.position().row > 0);
+    assert.match(await page.textContent('#order'), /^01\//);
+  });
+
+  test('mute and solo: solo keeps the mute settings', async () => {
+    const silent = () => page.$$eval('.channel', (boxes) => boxes.map((box) => box.classList.contains('silent')));
+    const none = new Array(8).fill(false);
+    await page.click('.channel:nth-child(2) [data-role=mute]');
+    await page.waitForFunction(() => document.querySelector('.channel:nth-child(2)').classList.contains('silent'));
+    assert.deepEqual(await silent(), [true, ...none.slice(1)]);
+    await page.click('.channel:nth-child(4) [data-role=solo]');
+    await page.click('.channel:nth-child(5) [data-role=solo]');
+    await page.waitForFunction(() => !document.querySelector('.channel:nth-child(5)').classList.contains('silent'));
+    assert.deepEqual(await silent(), [true, true, false, false, true, true, true, true]);
+    await page.click('.channel:nth-child(4) [data-role=solo]');
+    await page.click('.channel:nth-child(5) [data-role=solo]');
+    await page.waitForFunction(() => document.querySelector('.channel:nth-child(6)').className === 'channel');
+    assert.deepEqual(await silent(), [true, ...none.slice(1)]);
+    await page.click('.channel:nth-child(2) [data-role=mute]');
+    await page.waitForFunction(() => !document.querySelector('.channel:nth-child(2)').classList.contains('silent'));
+    assert.equal((await position(page)).playing, true);
+  });
+
+  test('an edit is heard from the current position, and the song plays on meanwhile', async () => {
+    const text = await page.inputValue('#editor');
+    await page.evaluate(() => window.vornel.seek(3, 0));
+    await page.waitForFunction(() => window.vornel.position().playing && window.vornel.position().row >= 2);
+    const before = await position(page);
+    await page.fill('#editor', text.replace(/^tempo 100$/m, 'tempo 120'));
+    // Until the edited song takes over, the one that plays goes on.
+    const times = [];
+    while (await page.textContent('#total') === '2:04.7') {
+      times.push((await position(page)).seconds);
+      await page.waitForTimeout(100);
+    }
+    assert.ok(times.length > 0 && times.at(-1) >= times[0]);
+    for (let i = 5; i < times.length; i++) assert.ok(times[i] > times[i - 5], `the sound stopped at ${times[i]} s`);
+    await page.waitForFunction(() => window.vornel.position().playing);
+    await page.waitForTimeout(300);
+    const after = await position(page);
+    assert.ok(after.order > before.order || (after.order === before.order && after.row > before.row),
+              `${before.order}:${before.row} -> ${after.order}:${after.row}`);
+    assert.ok(after.order <= before.order + 1);
+    assert.equal(await page.textContent('#compile-state'), '✓ compiled');
+  });
+
+  test('a broken text shows its line and column, and the last good song plays on', async () => {
+    const text = readFileSync(twoVoices, 'utf8').replace('G-2 01', 'G-2 0x');
+    const [line, column, message] = nativeTextError(text);
+    await page.fill('#editor', text);
+    await page.waitForSelector('#error:not([hidden])');
+    assert.equal(await page.textContent('#error'), `line ${line}, column ${column}: ${message}`);
+    const now = await position(page);
+    await playsPast(page, now.seconds + 0.3);
+
+    const rejected = await page.evaluate((t) => window.vornel.load(t).then(() => 'loaded', (e) => e.message), text);
+    assert.equal(rejected, `line ${line}, column ${column}: ${message}`);
+
+    // The cursor goes to the error.
+    await page.click('#error');
+    const caret = await page.$eval('#editor', (editor) => editor.value.slice(0, editor.selectionStart).split('\n'));
+    assert.deepEqual([caret.length, caret.at(-1).length + 1], [line, column]);
+  });
+
+  test('a song text opened with the file picker plays', async () => {
+    await page.setInputFiles('#file', twoVoices);
+    await page.waitForFunction(() => document.querySelector('#song-name').textContent === 'two_voices.txt');
+    assert.equal(await page.inputValue('#editor'), readFileSync(twoVoices, 'utf8'));
+    assert.equal(await page.isHidden('#error'), true);
+    assert.equal(await page.textContent('#total'), '0:04.3');
+    await playsPast(page, 0.3);
+    assert.equal((await position(page)).playing, true);
+  });
+
+  test('a dropped song block plays and its text goes into the editor', async () => {
+    const block = join(work, 'two_voices.bin');
+    execFileSync(tool, ['compile', twoVoices, block], {stdio: 'ignore'});
+    const dumped = execFileSync(tool, ['dump', block, '-'], {encoding: 'utf8'});
+    await page.evaluate((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], 'dropped.bin'));
+      document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    }, [...readFileSync(block)]);
+    await page.waitForFunction(() => document.querySelector('#song-name').textContent === 'dropped.bin');
+    assert.equal(await page.inputValue('#editor'), dumped);
+    await playsPast(page, 0.3);
+  });
+
+  test('the song plays to its end and stops', async () => {
+    await page.evaluate(() => window.vornel.seek(2, 0));  // the last entry
+    await page.waitForFunction(() => !window.vornel.position().playing, null, {timeout: 10000});
+    assert.equal(await page.textContent('#time'), '0:04.3');
+  });
+
+  test('the exported WAV file is the native render', async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#export')]);
+    assert.equal(download.suggestedFilename(), 'dropped.wav');
+    const file = join(work, 'exported.wav');
+    await download.saveAs(file);
+    assert.equal(sha256File(file), sha256File(nativeRender(twoVoices, {raw: false})));
+    assert.deepEqual(page.problems, []);
+  });
+});
+
+describe('the engine worker', {timeout: 120000}, () => {
+  test('an edited song takes over the stream without a gap, with its own samples from there on', async () => {
+    const page = await openPage(session);
+    await page.evaluate(() => window.vornel.pause());
+    // Noise on channel 3 throughout: the new song must have drawn it as a
+    // whole-song render does. The edit is in the fourth order entry.
+    const textA = readFileSync(songFile('tests/songs/render/arrangement.txt'), 'utf8');
+    const textB = textA.replace('| C-3 01', '| D-3 01');
+    assert.notEqual(textA, textB);
+    const result = await page.evaluate(async ([textA, textB]) => {
+      const until = async (test) => { while (!test()) await new Promise((done) => setTimeout(done, 10)); };
+      // The worker, with this script as its sound output: it takes a row
+      // every 60 ms, a little faster than it would sound.
+      const worker = new Worker('engine.js');
+      const answers = new Map();
+      const events = [];
+      let nextId = 0;
+      worker.onmessage = (event) => {
+        if (event.data.id === undefined) events.push(event.data);
+        else answers.get(event.data.id)(event.data);
+      };
+      const request = (message, transfer = []) => new Promise((done) => {
+        nextId += 1;
+        answers.set(nextId, done);
+        worker.postMessage({...message, id: nextId}, transfer);
+      });
+      const rows = [];
+      let ended = false;
+      const output = new MessageChannel();
+      output.port2.onmessage = (event) => {
+        const message = event.data;
+        ended = ended || message.type === 'end';
+        if (message.type !== 'row') return;
+        rows.push(message);
+        setTimeout(() => output.port2.postMessage(
+          {type: 'played', generation: message.generation, length: message.samples.length}), 60 * rows.length);
+      };
+      await request({type: 'port', port: output.port1}, [output.port1]);
+      const a = await request({type: 'load', source: textA});
+      await until(() => rows.length >= 8);
+      const b = await request({type: 'load', source: textB, chase: true});
+      await until(() => events.some((event) => event.type === 'switched'));
+      await until(() => ended);
+      worker.terminate();
+
+      const reference = {[a.song.id]: await window.vornel.render(textA), [b.song.id]: await window.vornel.render(textB)};
+      let mismatches = 0;
+      let gaps = 0;
+      rows.forEach((row, k) => {
+        if (k > 0 && row.start !== rows[k - 1].start + rows[k - 1].samples.length) gaps += 1;
+        row.samples.forEach((value, i) => {
+          if (value !== reference[row.song][row.start + i] / 32768) mismatches += 1;
+        });
+      });
+      return {
+        songs: rows.map((row) => row.song), mismatches, gaps, a: a.song.id, b: b.song.id,
+        differ: reference[a.song.id].some((value, i) => value !== reference[b.song.id][i]),
+      };
+    }, [textA, textB]);
+    await page.close();
+    assert.equal(result.differ, true);
+    assert.equal(result.gaps, 0);
+    assert.equal(result.mismatches, 0);
+    const switchedAt = result.songs.indexOf(result.b);
+    assert.ok(switchedAt >= 8, `took over at row ${switchedAt}`);
+    assert.deepEqual(result.songs, result.songs.map((_, k) => (k < switchedAt ? result.a : result.b)));
+  });
+});
+
+describe('the engine worker, muting', {timeout: 120000}, () => {
+  test('a mute set before the stream sounds is exact', async () => {
+    const page = await openPage(session);
+    await page.evaluate(() => window.vornel.pause());
+    const text = readFileSync(songFile('tests/songs/render/arrangement.txt'), 'utf8');
+    const result = await page.evaluate(async (text) => {
+      const until = async (test) => { while (!test()) await new Promise((done) => setTimeout(done, 10)); };
+      const open = () => {
+        const worker = new Worker('engine.js');
+        const answers = new Map();
+        let nextId = 0;
+        worker.onmessage = (event) => {
+          if (event.data.id !== undefined && !event.data.progress) answers.get(event.data.id)(event.data);
+        };
+        worker.request = (message, transfer = []) => new Promise((done) => {
+          nextId += 1;
+          answers.set(nextId, done);
+          worker.postMessage({...message, id: nextId}, transfer);
+        });
+        return worker;
+      };
+      const player = open();
+      let rows = [];
+      let ended = false;
+      const output = new MessageChannel();
+      output.port2.onmessage = (event) => {
+        const message = event.data;
+        if (message.type === 'flush') rows = [];
+        ended = message.type === 'end';
+        if (message.type !== 'row') return;
+        rows.push(message);
+        output.port2.postMessage({type: 'played', generation: message.generation, length: message.samples.length});
+      };
+      await player.request({type: 'port', port: output.port1}, [output.port1]);
+      await player.request({type: 'load', source: text});
+      await player.request({type: 'channel', channel: 2, muted: true, exact: true});
+      await until(() => ended);
+      player.terminate();
+
+      const renderer = open();
+      const audible = [true, true, false, true, true, true, true, true];
+      const muted = (await renderer.request({type: 'render', source: text, audible})).samples;
+      const full = (await renderer.request({type: 'render', source: text})).samples;
+      renderer.terminate();
+      const streamed = rows.flatMap((row) => [...row.samples].map((value) => Math.round(value * 32768)));
+      return {
+        equal: streamed.length === muted.length && streamed.every((value, i) => value === muted[i]),
+        differ: full.some((value, i) => value !== muted[i]),
+      };
+    }, text);
+    await page.close();
+    assert.deepEqual(result, {equal: true, differ: true});
+  });
+});
+
+describe('window.vornel.render', {timeout: 900000}, () => {
+  let page;
+  before(async () => {
+    page = await openPage(session);
+    await page.evaluate(() => window.vornel.pause());
+  });
+  after(async () => { await page.close(); });
+
+  const songs = [
+    songFile('data/song.bin'),
+    ...readdirSync(songFile('tests/songs')).filter((name) => name.endsWith('.txt')).map((name) => songFile('tests/songs', name)),
+    ...readdirSync(songFile('tests/songs/render')).filter((name) => name.endsWith('.txt'))
+      .map((name) => songFile('tests/songs/render', name)),
+  ];
+  for (const song of songs) {
+    test(`gives the native samples of ${song.slice(sourceDir.length + 1)}`, async () => {
+      assert.equal(await pageRenderHash(page, song), sha256File(nativeRender(song)));
+    });
+  }
+
+  test('refuses a song that cannot be played, with the reason', async () => {
+    const message = await page.evaluate(
+      () => window.vornel.render('tempo 0\nvolume 1\norder 0\npattern 0 rows=1\n').then(() => '', (e) => e.message));
+    assert.match(message, /^the song cannot be played: /);
+  });
+});

@@ -1,0 +1,256 @@
+// The engine as the web page drives it: loading, seeking by rendering
+// silently from the start, reloading at a position, and mute and solo.
+
+#include "web/web_player.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "song/song_text.h"
+#include "song/song_writer.h"
+
+namespace {
+
+// Three patterns of noise and tones on three channels: any row rendered
+// from the wrong state, or with the noise drawn in another order, differs.
+constexpr std::string_view threePatterns = R"(
+instrument 1 = amplify gain=0.3 {
+  0: adsr attack=10 decay=900 sustain=0.3 release=400 { 0: noise amplitude=0.6 }
+}
+instrument 2 = amplify gain=0.3 {
+  0: adsr attack=50 decay=2000 sustain=0.5 release=3000 {
+    0: osc saw freq=440 h1=1 h2=0.5 h3=0.25 { 1: pitch }
+  }
+}
+pattern 0 rows=4
+00 | C-4 01 | A-3 02 ... ... | E-4 02
+02 | G-4 01 | ... .. S23     | ===
+pattern 1 rows=3
+00 | ...    | C-4 02 H24 ... | C-3 01
+01 | E-4 01 | ===
+pattern 2 rows=2
+00 | C-5 01 | ... .. F08     | G-4 02
+order 0 1 2 1
+tempo 125
+volume 255
+)";
+
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+bool load(WebPlayer& player, std::string_view text, SongKind kind = SongKind::guess)
+{
+    const auto bytes = bytesOf(text);
+    return player.load(bytes.data(), bytes.size(), kind);
+}
+
+// The whole song's samples, rendered row by row from the start.
+std::vector<std::int16_t> wholeSong(WebPlayer& player)
+{
+    player.restart();
+    while (player.step()) {
+    }
+    return {player.samples(), player.samples() + player.totalSamples()};
+}
+
+// The next `rows` rows as the player renders them.
+std::vector<std::int16_t> nextRows(WebPlayer& player, int rows)
+{
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < rows && player.step(); ++i) {
+        samples.insert(samples.end(), player.rowSamples(), player.rowSamples() + player.rowLength());
+    }
+    return samples;
+}
+
+constexpr std::uint32_t samplesPerRow = 6 * 882;  // tempo 125
+
+}  // namespace
+
+TEST(WebPlayer, LoadsTextsAndBlocksAndRefusesWhatCannotPlay)
+{
+    WebPlayer player;
+    ASSERT_TRUE(load(player, threePatterns)) << player.error();
+    EXPECT_EQ(player.totalSamples(), 12u * samplesPerRow);
+    const std::vector<std::uint8_t> block = encodeBlock(player.records());
+    WebPlayer fromBlock;
+    ASSERT_TRUE(fromBlock.load(block.data(), block.size(), SongKind::guess)) << fromBlock.error();
+    EXPECT_EQ(wholeSong(fromBlock), wholeSong(player));
+    EXPECT_EQ(fromBlock.songText(), writeSongText(player.records()));
+
+    const struct {
+        std::string_view text;
+        SongKind kind;
+        std::string_view message;
+        std::size_t line;
+        std::size_t column;
+    } refused[] = {
+        {"tempo 100\nvolume 9\norder 0\npattern 0 rows=2\n00 | X-4 01\n", SongKind::text, "", 5, 6},
+        {"tempo 0\nvolume 9\norder 0\npattern 0 rows=2\n", SongKind::text, "the song cannot be played: ", 0, 0},
+        {"\x01\x02\x03", SongKind::guess, "", 0, 0},
+        {"", SongKind::guess, "empty; not a song", 0, 0},
+        // Two entries of 255 rows at tempo 1: over 75 minutes.
+        {"tempo 1\nvolume 9\norder 0 0\npattern 0 rows=255\n", SongKind::text,
+         "the song lasts 127 minutes; the page plays songs of up to 75 minutes", 0, 0},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(load(player, c.text, c.kind));
+        EXPECT_NE(player.error(), "");
+        EXPECT_EQ(player.error().substr(0, c.message.size()), c.message);
+        EXPECT_EQ(player.errorLine(), c.line);
+        EXPECT_EQ(player.errorColumn(), c.column);
+    }
+    // The song loaded before is still there.
+    EXPECT_EQ(player.totalSamples(), 12u * samplesPerRow);
+}
+
+TEST(WebPlayer, SeekingGivesTheSamplesOfTheWholeSongFromThere)
+{
+    WebPlayer player;
+    ASSERT_TRUE(load(player, threePatterns));
+    const std::vector<std::int16_t> whole = wholeSong(player);
+
+    // Backwards (from the start again) and forwards (on from where it is),
+    // onto rows inside patterns and past their ends.
+    const struct {
+        SongPosition target;
+        std::uint32_t rowIndex;  // in the whole song
+    } seeks[] = {{{2, 1}, 8}, {{1, 0}, 4}, {{1, 2}, 6}, {{2, 0}, 7}, {{0, 3}, 3}, {{0, 9}, 4}, {{3, 0}, 9}};
+    for (const auto& s : seeks) {
+        SCOPED_TRACE(testing::Message() << s.target.order << ":" << s.target.row);
+        player.seek(s.target);
+        ASSERT_FALSE(player.ended());
+        const std::vector<std::int16_t> rows = nextRows(player, 2);
+        const std::vector<std::int16_t> expected(whole.begin() + s.rowIndex * samplesPerRow,
+                                                 whole.begin() + (s.rowIndex + 2) * samplesPerRow);
+        EXPECT_EQ(rows, expected);
+    }
+
+    player.seek({4, 0});
+    EXPECT_TRUE(player.ended());
+    EXPECT_FALSE(player.step());
+    player.seek({3, 3});  // past the last row of the last entry
+    EXPECT_TRUE(player.ended());
+    player.seek({0, 0});
+    EXPECT_FALSE(player.ended());
+    EXPECT_EQ(nextRows(player, 1), std::vector<std::int16_t>(whole.begin(), whole.begin() + samplesPerRow));
+}
+
+TEST(WebPlayer, ASeekInSlicesEndsWhereOneSeekDoes)
+{
+    WebPlayer player;
+    ASSERT_TRUE(load(player, threePatterns));
+    const std::vector<std::int16_t> whole = wholeSong(player);
+    player.restart();
+    int slices = 1;
+    while (!player.seekStep({2, 1}, 3)) {
+        ++slices;
+    }
+    EXPECT_EQ(slices, 3);  // 8 rows, 3 at a time
+    EXPECT_EQ(nextRows(player, 2),
+              std::vector<std::int16_t>(whole.begin() + 8 * samplesPerRow, whole.begin() + 10 * samplesPerRow));
+    EXPECT_TRUE(player.seekStep({9, 0}, 1));
+    EXPECT_TRUE(player.ended());
+}
+
+TEST(WebPlayer, RowsSayWhereTheyStand)
+{
+    WebPlayer player;
+    ASSERT_TRUE(load(player, threePatterns));
+    player.seek({1, 2});
+    ASSERT_TRUE(player.step());
+    EXPECT_EQ(player.rowPosition().order, 1u);
+    EXPECT_EQ(player.rowPosition().row, 2u);
+    EXPECT_EQ(player.rowStart(), 6u * samplesPerRow);
+    EXPECT_EQ(player.rowLength(), samplesPerRow);
+    EXPECT_EQ(player.next().order, 2u);
+    EXPECT_EQ(player.next().row, 0u);
+}
+
+TEST(WebPlayer, AnEditedSongGoesOnFromTheSamePosition)
+{
+    std::string edited(threePatterns);
+    edited.replace(edited.find("C-5 01"), 6, "D-5 01");
+    WebPlayer reference;
+    ASSERT_TRUE(load(reference, edited));
+    const std::vector<std::int16_t> whole = wholeSong(reference);
+
+    WebPlayer player;
+    ASSERT_TRUE(load(player, threePatterns));
+    player.seek({1, 1});
+    nextRows(player, 2);
+    // The new song is rendered from its start, noise included.
+    ASSERT_TRUE(load(player, edited));
+    player.seek({2, 0});
+    EXPECT_EQ(nextRows(player, 3),
+              std::vector<std::int16_t>(whole.begin() + 7 * samplesPerRow, whole.begin() + 10 * samplesPerRow));
+}
+
+TEST(WebPlayer, SoloKeepsTheMuteSettings)
+{
+    // Each step: the change, and then which of the first four channels sound.
+    const struct {
+        const char* change;
+        int channel;
+        bool on;
+        const char* audible;
+    } steps[] = {
+        {"mute", 0, true, "-yyy"},  {"mute", 2, true, "-y-y"},  {"solo", 1, true, "-y--"},
+        {"solo", 2, true, "-yy-"},  {"mute", 3, true, "-yy-"},  {"solo", 1, false, "--y-"},
+        {"solo", 2, false, "-y--"}, {"mute", 0, false, "yy--"}, {"mute", 2, false, "yyy-"},
+    };
+    WebPlayer player;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.change << " " << s.channel << " " << s.on);
+        if (std::string_view(s.change) == "mute") {
+            player.setMuted(s.channel, s.on, false);
+        } else {
+            player.setSoloed(s.channel, s.on, false);
+        }
+        std::string audible;
+        for (int channel = 0; channel < 4; ++channel) {
+            audible += player.channels().audible(channel) ? 'y' : '-';
+        }
+        EXPECT_EQ(audible, s.audible);
+    }
+}
+
+TEST(WebPlayer, AMuteBeforePlayingIsExactAndOneWhilePlayingFades)
+{
+    // Channel 2 alone, by muting the other two, against the same song with
+    // their tracks left empty.
+    std::string alone(threePatterns);
+    for (const char* cell : {"C-4 01 |", "G-4 01 |", "E-4 01 |", "C-5 01 |"}) {
+        alone.replace(alone.find(cell), std::string_view(cell).size(), "...    |");
+    }
+    for (const char* cell : {"| E-4 02", "| ===", "| C-3 01", "| G-4 02"}) {
+        alone.replace(alone.find(cell), std::string_view(cell).size(), "| ...");
+    }
+    WebPlayer reference;
+    ASSERT_TRUE(load(reference, alone)) << reference.error();
+    const std::vector<std::int16_t> expected = wholeSong(reference);
+
+    WebPlayer player;
+    ASSERT_TRUE(load(player, threePatterns));
+    player.setSoloed(1, true, false);
+    EXPECT_EQ(wholeSong(player), expected);
+
+    // Soloed while the song plays: the other channels fade out over a few
+    // milliseconds at the next row, and are silent after that.
+    player.setSoloed(1, false, false);
+    player.restart();
+    nextRows(player, 2);
+    player.setSoloed(1, true, true);
+    const std::vector<std::int16_t> faded = nextRows(player, 2);
+    const auto at = [&](std::uint32_t offset) { return expected[2 * samplesPerRow + offset]; };
+    EXPECT_NE(faded[10], at(10));
+    for (std::uint32_t offset = 300; offset < faded.size(); ++offset) {
+        ASSERT_EQ(faded[offset], at(offset)) << offset;
+    }
+}

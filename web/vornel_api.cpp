@@ -1,0 +1,111 @@
+// The C functions that the page's JavaScript calls (web/engine.js); one
+// WebPlayer per WebAssembly instance. Strings handed out stay valid until
+// the next call that hands out a string.
+
+#include <emscripten/emscripten.h>
+
+#include <string>
+#include <vector>
+
+#include "web/web_player.h"
+
+namespace {
+
+WebPlayer player;
+std::vector<std::uint8_t> input;
+std::string text;
+
+}  // namespace
+
+extern "C" {
+
+// Room for `size` bytes of a song, which vornel_load then reads.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vornel_input(std::uint32_t size)
+{
+    input.assign(size, 0);
+    return input.data();
+}
+
+// Loads the song in the input; kind 0 guesses, 1 is a text, 2 a block.
+// Returns 1 on success; else 0, and the current song stays.
+EMSCRIPTEN_KEEPALIVE int vornel_load(int kind)
+{
+    const bool loaded = player.load(input.data(), input.size(), static_cast<SongKind>(kind));
+    input = {};
+    return loaded ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vornel_error()
+{
+    text = player.error();
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_error_line() { return static_cast<std::uint32_t>(player.errorLine()); }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_error_column() { return static_cast<std::uint32_t>(player.errorColumn()); }
+
+EMSCRIPTEN_KEEPALIVE int vornel_from_text() { return player.fromText() ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE const char* vornel_song_text()
+{
+    text = player.songText();
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vornel_describe()
+{
+    text = player.describe();
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void vornel_seek(std::uint32_t order, std::uint32_t row) { player.seek({order, row}); }
+// Renders at most `rows` rows toward the position; 1 once there.
+EMSCRIPTEN_KEEPALIVE int vornel_seek_step(std::uint32_t order, std::uint32_t row, std::uint32_t rows)
+{
+    return player.seekStep({order, row}, rows) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vornel_step() { return player.step() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int vornel_ended() { return player.ended() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_order() { return player.next().order; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_row() { return player.next().row; }
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_order() { return player.rowPosition().order; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_row() { return player.rowPosition().row; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_start() { return player.rowStart(); }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_length() { return player.rowLength(); }
+EMSCRIPTEN_KEEPALIVE const std::int16_t* vornel_row_samples() { return player.rowSamples(); }
+
+// Renders up to `rows` rows; returns 1 while the song goes on. The whole
+// render, with its progress shown between calls.
+EMSCRIPTEN_KEEPALIVE int vornel_render_rows(std::uint32_t rows)
+{
+    std::uint32_t rendered = 0;
+    while (rendered < rows && player.step()) {
+        ++rendered;
+    }
+    return player.ended() ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::int16_t* vornel_samples() { return player.samples(); }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_total_samples() { return player.totalSamples(); }
+
+EMSCRIPTEN_KEEPALIVE void vornel_set_muted(int channel, int muted, int fade)
+{
+    if (channel >= 0 && channel < channelCount) {
+        player.setMuted(channel, muted != 0, fade != 0);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void vornel_set_soloed(int channel, int soloed, int fade)
+{
+    if (channel >= 0 && channel < channelCount) {
+        player.setSoloed(channel, soloed != 0, fade != 0);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE int vornel_audible(int channel)
+{
+    return channel >= 0 && channel < channelCount && player.channels().audible(channel) ? 1 : 0;
+}
+
+}  // extern "C"
