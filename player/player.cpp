@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
@@ -146,6 +147,10 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
 
     Sequencer sequencer;
     sequencer.renderProgress = settings.console;
+    // The rendering shares the channels out between two threads where the
+    // machine has two cores, so the lead is rendered sooner; the samples are
+    // the same.
+    sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
     const RenderOutput output = sequencer.start(*song);
     const std::uint32_t n = output.sampleCount;
     auto image = std::make_unique<WavImage>(n);
