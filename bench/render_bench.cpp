@@ -79,11 +79,13 @@ std::unique_ptr<Song> shippedSong()
     return readSong(reader);
 }
 
-// One note of noise whose amplitude lets only a draw with a zero sine pass:
-// about 32768 draws a sample in the redraw loop. Two seconds.
-std::unique_ptr<Song> worstNoiseSong()
+// One note of noise, two seconds. At amplitude 1e30 only a draw with a zero
+// sine passes: about 32768 draws a sample in the redraw loop, and the
+// drawer jumps between the generator's zeros. At 3e5 a few more second
+// values can pass, too many to jump between: the drawer scans.
+std::unique_ptr<Song> noiseSong(float amplitude)
 {
-    return SongBuilder().tempo(125).instrument(noise(1e30f)).pattern(16).at(0, 0, cell(57, 1)).build();
+    return SongBuilder().tempo(125).instrument(noise(amplitude)).pattern(16).at(0, 0, cell(57, 1)).build();
 }
 
 void render(benchmark::State& state, const Song& song, RenderPath path)
@@ -124,9 +126,9 @@ void BM_RenderTwoMinuteSong(benchmark::State& state)
 }
 BENCHMARK(BM_RenderTwoMinuteSong)->ArgName("by_samples")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The worst noise amplitude with each table of kernels this machine runs
+// Huge noise amplitudes with each table of kernels this machine runs
 // (0 plain, 1 generic, 2 AVX2, 3 AVX-512).
-void BM_RenderWorstNoise(benchmark::State& state)
+void renderNoise(benchmark::State& state, float amplitude)
 {
     const char* names[] = {"plain", "generic", "avx2", "avx512"};
     const BlockKernels* kernels = blockKernelsNamed(names[state.range(0)]);
@@ -136,10 +138,21 @@ void BM_RenderWorstNoise(benchmark::State& state)
     }
     const BlockKernels& chosen = blockKernels();
     useBlockKernels(*kernels);
-    const auto song = worstNoiseSong();
+    const auto song = noiseSong(amplitude);
     render(state, *song, RenderPath::blocks);
     useBlockKernels(chosen);
 }
+
+void BM_RenderWorstNoise(benchmark::State& state)
+{
+    renderNoise(state, 1e30f);
+}
 BENCHMARK(BM_RenderWorstNoise)->ArgName("kernels")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RenderScannedNoise(benchmark::State& state)
+{
+    renderNoise(state, 3e5f);
+}
+BENCHMARK(BM_RenderScannedNoise)->ArgName("kernels")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

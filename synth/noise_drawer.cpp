@@ -1,6 +1,9 @@
 #include "synth/noise_drawer.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
 #include <cmath>
 
 #include "synth/random.h"
@@ -50,6 +53,68 @@ std::uint32_t stepBack(std::uint32_t state)
 
 // Scanning pays when at most this share of the second values can pass.
 constexpr int scanShare = 64;
+// Jumping from landmark to landmark pays for windows of at most this many
+// values.
+constexpr std::uint32_t jumpValues = 8;
+
+// The generator's low 31 bits run through all 2^31 values in one cycle,
+// and its value is bits 16 to 30: positions in the cycle are taken modulo
+// 2^31, counted from the starting state 1.
+constexpr std::uint32_t cycleMask = 0x7FFFFFFFu;
+constexpr std::uint64_t cycleLength = std::uint64_t{1} << 31;
+
+// How many steps lead from state `from` to state `to` (in their low 31
+// bits). Bit by bit: once the low j bits agree, steps of 2^j keep them so,
+// and the multiplier and increment of such a step follow from those of the
+// step half as long.
+std::uint32_t stepsBetween(std::uint32_t from, std::uint32_t to)
+{
+    std::uint32_t multiplier = randomMultiplier;
+    std::uint32_t increment = randomIncrement;
+    std::uint32_t steps = 0;
+    for (std::uint32_t bit = 1; (from & cycleMask) != (to & cycleMask); bit <<= 1) {
+        if ((from & bit) != (to & bit)) {
+            from = from * multiplier + increment;
+            steps |= bit;
+        }
+        increment = (multiplier + 1) * increment;
+        multiplier *= multiplier;
+    }
+    return steps;
+}
+
+// The state `steps` steps on.
+std::uint32_t stepOn(std::uint32_t state, std::uint32_t steps)
+{
+    std::uint32_t multiplier = randomMultiplier;
+    std::uint32_t increment = randomIncrement;
+    for (; steps != 0; steps >>= 1) {
+        if ((steps & 1u) != 0) {
+            state = state * multiplier + increment;
+        }
+        increment = (multiplier + 1) * increment;
+        multiplier *= multiplier;
+    }
+    return state;
+}
+
+// The positions in the cycle where the generator gives `value`, in order:
+// the states whose bits 16 to 30 are the value.
+const std::vector<std::uint32_t>& landmarksOf(std::uint32_t value)
+{
+    static std::mutex guard;
+    static std::map<std::uint32_t, std::vector<std::uint32_t>> made;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::vector<std::uint32_t>& positions = made[value];
+    if (positions.empty()) {
+        positions.resize(1u << 16);
+        for (std::uint32_t low = 0; low < (1u << 16); ++low) {
+            positions[low] = stepsBetween(1u, (value << 16) | low);
+        }
+        std::sort(positions.begin(), positions.end());
+    }
+    return positions;
+}
 
 }  // namespace
 
@@ -90,6 +155,31 @@ NoiseDrawer::NoiseDrawer(float amplitude) : amplitude_(amplitude)
     const std::uint32_t windowSize = (low + 1) + (middleLow <= middleHigh ? middleHigh - middleLow + 1 : 0) +
                                      (drawCount - high);
     scans_ = passing > 0 && windowSize * scanShare <= drawCount;
+    if (scans_ && windowSize <= jumpValues) {
+        for (std::uint32_t v = 0; v < drawCount; ++v) {
+            if (v <= low || v - window_.middleLow <= window_.middleSpan || v >= high) {
+                landmarks_.push_back(&landmarksOf(v));
+            }
+        }
+    }
+}
+
+std::uint32_t NoiseDrawer::stepsToWindow(std::uint32_t& state) const
+{
+    if (landmarks_.empty()) {
+        return blockKernels().scanRandom(state, window_);
+    }
+    // The nearest landmark after the state's position, over all values.
+    const std::uint32_t here = stepsBetween(1u, state);
+    std::uint64_t nearest = cycleLength;
+    for (const std::vector<std::uint32_t>* positions : landmarks_) {
+        const auto next = std::upper_bound(positions->begin(), positions->end(), here);
+        const std::uint64_t at = next != positions->end() ? *next : positions->front() + cycleLength;
+        nearest = std::min(nearest, at - here);
+    }
+    const auto steps = static_cast<std::uint32_t>(nearest);
+    state = stepOn(state, steps);
+    return steps;
 }
 
 bool NoiseDrawer::passes(float value)
@@ -155,10 +245,9 @@ float NoiseDrawer::drawByScanning()
     // The generator's next value is a first value. Values outside the
     // window are neither 0 nor a second value that can pass, so up to the
     // next value in the window the draws pair up plainly and all fail.
-    const BlockKernels& kernels = blockKernels();
     for (;;) {
         std::uint32_t state = randomState();
-        const std::uint32_t steps = kernels.scanRandom(state, window_);
+        const std::uint32_t steps = stepsToWindow(state);
         const auto found = static_cast<int>(valueOf(state));
         if (steps % 2 == 1) {
             // A first value: 0 is drawn again; any other is paired with the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "synth/block_kernels.h"
 
@@ -14,6 +15,9 @@
 // draw can pass only when its second value lies in a small window around the
 // sine's zeros, so the drawer scans the generator ahead for such values (a
 // vector kernel steps many states at once) and looks closely only at those.
+// When the window holds only a few values (the largest amplitudes), it does
+// not even scan: for each value it knows where in the generator's cycle the
+// value comes (landmarks), and jumps to the next one.
 class NoiseDrawer {
 public:
     explicit NoiseDrawer(float amplitude);
@@ -32,8 +36,12 @@ private:
     // The redraw loop with the generator's state in hand.
     float drawOneByOne(std::uint32_t& state) const;
     float drawByScanning();
+    // Steps the state on to the next value in the window; returns the steps.
+    std::uint32_t stepsToWindow(std::uint32_t& state) const;
 
     float amplitude_;
     bool scans_ = false;
     RandomWindow window_{};
+    // The landmarks of each value of the window, when it holds few.
+    std::vector<const std::vector<std::uint32_t>*> landmarks_;
 };

@@ -66,7 +66,7 @@ TEST(NoiseDrawer, DrawsWhatTheRedrawLoopDraws)
     } cases[] = {
         {0.0f, 3000, false},  {0.1f, 3000, false},   {0.219f, 3000, false}, {0.5f, 3000, false},
         {1.0f, 3000, false},  {-3.0f, 3000, false},  {40.0f, 2000, false},  {1000.0f, 400, false}, {1e4f, 400, true},
-        {1e6f, 200, true},    {1e10f, 100, true},    {1e30f, 100, true},    {-1e30f, 100, true},
+        {3e5f, 200, true},    {1e6f, 200, true},    {1e10f, 100, true},    {1e30f, 100, true},    {-1e30f, 100, true},
         {inf, 100, true},     {std::numeric_limits<float>::quiet_NaN(), 3000, false},
     };
     for (const auto& c : cases) {
