@@ -91,6 +91,20 @@ TEST(BlockRendering, OrdinarySongsSoundAsSampleBySample)
     }
 }
 
+TEST(BlockRendering, NoiseAtHugeAmplitudesSoundsAsSampleBySample)
+{
+    // Amplitudes at which few draws pass: the drawer scans or jumps ahead.
+    const float amplitudes[] = {3e5f, 1e30f};
+    for (std::uint32_t seed = 5000; seed < 5016; ++seed) {
+        random_song::Options options;
+        options.loudestNoise = amplitudes[seed % 2];
+        options.fastTempos = true;
+        const auto song = random_song::randomSong(seed, options);
+        expectSameSound(render(*song, RenderPath::samples), render(*song, RenderPath::blocks),
+                        "seed " + std::to_string(seed));
+    }
+}
+
 TEST_F(KernelTable, EveryTableSoundsTheSame)
 {
     for (const BlockKernels* kernels : kernelTables()) {

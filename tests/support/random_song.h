@@ -42,6 +42,9 @@ struct Options {
     bool wild = true;
     // The largest noise amplitude used.
     float loudestNoise = 3.0f;
+    // Only fast tempos (short songs), for songs that are slow to render
+    // sample by sample.
+    bool fastTempos = false;
 };
 
 class Generator {
@@ -52,7 +55,9 @@ public:
     {
         SongBuilder builder;
         const int tempos[] = {1000, 2500, 4000, 800, 6000, 125};
-        builder.tempo(random_.pick(tempos)).masterVolume(static_cast<int>(random_.below(256)));
+        const int fast[] = {6000, 9000, 20000};
+        builder.tempo(options_.fastTempos ? random_.pick(fast) : random_.pick(tempos))
+            .masterVolume(static_cast<int>(random_.below(256)));
         const int instruments = 1 + static_cast<int>(random_.below(4));
         for (int i = 0; i < instruments; ++i) {
             if (random_.chance(5)) {
