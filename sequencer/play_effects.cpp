@@ -1,9 +1,11 @@
 #include "sequencer/play_effects.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "sequencer/note_state.h"
 #include "synth/full_turn.h"
+#include "synth/phase_sine.h"
 
 namespace {
 
@@ -33,9 +35,6 @@ float stepToward(float value, float target, float speed) {
     return value;
 }
 
-float sineOf(float angle) {
-    return static_cast<float>(std::sin(static_cast<double>(angle)));
-}
 
 }  // namespace
 
@@ -59,6 +58,15 @@ void Vibra::onSample(NoteState& state) {
     state.pitch = static_cast<float>(static_cast<double>(state.pitch) - d * static_cast<double>(sineOf(phase)));
     phase = static_cast<float>(static_cast<double>(phase) + static_cast<double>(phaseStep));
     state.pitch = static_cast<float>(static_cast<double>(state.pitch) + d * static_cast<double>(sineOf(phase)));
+}
+
+float Vibra::sineOf(float angle) {
+    // The sample after takes the sine of the same phase first.
+    if (std::memcmp(&angle, &sinePhase_, sizeof angle) != 0) {
+        sinePhase_ = angle;
+        sine_ = phaseSine(angle);
+    }
+    return sine_;
 }
 
 void Pan::setUp(const EffectCommand& command) {

@@ -45,6 +45,12 @@ public:
     float phase = 0.0f;
     float phaseStep = 0.0f;
     float depth = 0.0f;
+
+private:
+    // The sine of a phase, single(sin(phase)), kept for the next call.
+    float sineOf(float angle);
+    float sinePhase_ = 0.0f;
+    float sine_ = 0.0f;
 };
 
 // "P": sets the pan angle at every tick.

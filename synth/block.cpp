@@ -38,9 +38,9 @@ std::uint32_t PhaseBank::add(float* phase, double step, std::uint32_t count, boo
     return static_cast<std::uint32_t>(lanes_.size() - 1);
 }
 
-std::uint32_t PhaseBank::addVarying(float* phase, const double* steps, std::uint32_t count, bool history)
+std::uint32_t PhaseBank::addVarying(float* phase, const double* steps, std::uint32_t count, bool history, bool tame)
 {
-    lanes_.push_back(Lane{phase, 0.0, steps, count, history, false});
+    lanes_.push_back(Lane{phase, 0.0, steps, count, history, tame});
     return static_cast<std::uint32_t>(lanes_.size() - 1);
 }
 
@@ -59,7 +59,7 @@ void PhaseBank::advance(const BlockKernels& kernels, BlockScratch& scratch)
         }
     }
     for (std::uint32_t count : counts_) {
-        for (Kind kind : {Kind::tame, Kind::constant, Kind::varying}) {
+        for (Kind kind : {Kind::tame, Kind::constant, Kind::tameVarying, Kind::varying}) {
             advanceGroup(kernels, scratch, kind, count);
         }
     }
@@ -68,14 +68,14 @@ void PhaseBank::advance(const BlockKernels& kernels, BlockScratch& scratch)
 PhaseBank::Kind PhaseBank::kindOf(const Lane& lane)
 {
     if (lane.steps != nullptr) {
-        return Kind::varying;
+        return lane.tame ? Kind::tameVarying : Kind::varying;
     }
     return lane.tame ? Kind::tame : Kind::constant;
 }
 
 void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch, Kind kind, std::uint32_t count)
 {
-    const bool varying = kind == Kind::varying;
+    const bool varying = kind == Kind::varying || kind == Kind::tameVarying;
     // The lanes whose history is wanted come first, so that only their
     // columns are turned into rows.
     group_.clear();
@@ -114,6 +114,8 @@ void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch,
     }
     if (kind == Kind::varying) {
         kernels.advancePhasesVarying(phase, step, width, count, matrix);
+    } else if (kind == Kind::tameVarying) {
+        kernels.advanceTamePhasesVarying(phase, step, width, count, matrix);
     } else if (kind == Kind::tame) {
         kernels.advanceTamePhases(phase, step, width, count, matrix);
     } else {

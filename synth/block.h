@@ -50,7 +50,7 @@ public:
     std::uint32_t add(float* phase, double step, std::uint32_t count, bool history, bool tame);
     // Adds one with a step per sample (`steps` holds count values and must
     // stay valid until advance).
-    std::uint32_t addVarying(float* phase, const double* steps, std::uint32_t count, bool history);
+    std::uint32_t addVarying(float* phase, const double* steps, std::uint32_t count, bool history, bool tame);
 
     // The lane's phase of every sample will not be read after all.
     void forgoHistory(std::uint32_t lane) { lanes_[lane].wantsHistory = false; }
@@ -71,11 +71,11 @@ private:
         const double* steps;  // null for a constant step
         std::uint32_t count;
         bool wantsHistory;
-        bool tame;  // a constant tame step from a tame phase
+        bool tame;  // tame steps from a tame phase
         const float* history = nullptr;
     };
     // Lanes advance in groups of one length and one kind of step.
-    enum class Kind { tame, constant, varying };
+    enum class Kind { tame, constant, tameVarying, varying };
     static Kind kindOf(const Lane& lane);
     void advanceGroup(const BlockKernels& kernels, BlockScratch& scratch, Kind kind, std::uint32_t count);
 

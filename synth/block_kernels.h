@@ -35,6 +35,14 @@ struct BlockKernels {
     // The same with a step per sample: step[n * lanes + l].
     void (*advancePhasesVarying)(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count,
                                  float* history);
+    // And for tame lanes with a step per sample.
+    void (*advanceTamePhasesVarying)(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count,
+                                     float* history);
+    // A harmonic's phase step for each sample's frequency factor:
+    // steps[i] = (single(harmonicBase * factor[i]) * T) / 44100, where
+    // harmonicBase is k times the base frequency. True when every step is
+    // tame (tamePhaseStep).
+    bool (*phaseSteps)(double* steps, const float* factor, double harmonicBase, std::uint32_t count);
     // out[c * rows + r] = matrix[r * stride + c] for c < columns (a multiple
     // of 8): turns the phases of a sample per row into a row per harmonic.
     void (*transpose)(const float* matrix, std::uint32_t rows, std::uint32_t stride, std::uint32_t columns,

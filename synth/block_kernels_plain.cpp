@@ -50,6 +50,17 @@ void transpose(const float* matrix, std::uint32_t rows, std::uint32_t stride, st
     }
 }
 
+bool phaseSteps(double* steps, const float* factor, double harmonicBase, std::uint32_t count)
+{
+    bool tame = true;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float frequency = static_cast<float>(harmonicBase * static_cast<double>(factor[i]));
+        steps[i] = (static_cast<double>(frequency) * fullTurn) / 44100.0;
+        tame = tame && tamePhaseStep(steps[i]);
+    }
+    return tame;
+}
+
 float addTerm(float sum, float amplitude, float value)
 {
     return static_cast<float>(static_cast<double>(amplitude) * static_cast<double>(value) +
@@ -145,6 +156,6 @@ std::uint32_t scanRandom(std::uint32_t& state, const RandomWindow& window)
 }  // namespace
 
 const BlockKernels plainKernels = {
-    "plain",        advancePhases, advancePhases, advancePhasesVarying, transpose, addSineHarmonic, addWaveHarmonic, multiply,
+    "plain",        advancePhases, advancePhases, advancePhasesVarying, advancePhasesVarying, phaseSteps, transpose, addSineHarmonic, addWaveHarmonic, multiply,
     multiplyBy,     addInto,       mixVoice,             mixTerm,         releaseTerms,    scanRandom, convertMix,
 };

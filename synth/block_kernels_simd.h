@@ -142,7 +142,9 @@ inline Doubles toSinglePrecision(Doubles x)
     return x;
 }
 
-void advanceTamePhases(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count, float* history)
+// The tame step of every lane from `held` (doubles) by steps[0..lanes).
+template <class Steps>
+void advanceTame(float* phase, Steps stepsOf, std::uint32_t lanes, std::uint32_t count, float* history)
 {
     // Up to 64 lanes at a time, their phases held as doubles. A tame sum
     // lies in [2^-100, 2T): its single-precision value is normal, and when
@@ -157,8 +159,9 @@ void advanceTamePhases(float* phase, const double* step, std::uint32_t lanes, st
         }
         for (std::uint32_t n = 0; n < count; ++n) {
             float* row = history + static_cast<std::size_t>(n) * lanes + first;
+            const double* step = stepsOf(n) + first;
             for (std::uint32_t l = 0; l < width; l += W) {
-                const Doubles moved = toSinglePrecision(load<Doubles>(held + l) + load<Doubles>(step + first + l));
+                const Doubles moved = toSinglePrecision(load<Doubles>(held + l) + load<Doubles>(step + l));
                 const Doubles next = moved >= fullTurn ? moved - fullTurn : moved;
                 store(held + l, next);
                 store(row + l, narrow(next));
@@ -168,6 +171,32 @@ void advanceTamePhases(float* phase, const double* step, std::uint32_t lanes, st
             phase[first + l] = static_cast<float>(held[l]);
         }
     }
+}
+
+void advanceTamePhases(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count, float* history)
+{
+    advanceTame(phase, [step](std::uint32_t) { return step; }, lanes, count, history);
+}
+
+void advanceTamePhasesVarying(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count,
+                              float* history)
+{
+    advanceTame(phase, [step, lanes](std::uint32_t n) { return step + static_cast<std::size_t>(n) * lanes; }, lanes,
+                count, history);
+}
+
+bool phaseSteps(double* steps, const float* factor, double harmonicBase, std::uint32_t count)
+{
+    constexpr double T = fullTurn;
+    DoubleMask wild = {};
+    forEachVector(count, [&](std::uint32_t i, std::uint32_t lanes) {
+        const Floats frequency = narrow(harmonicBase * widen(loadSome<Floats>(factor + i, lanes)));
+        const Doubles step = (widen(frequency) * T) / 44100.0;
+        const DoubleMask tame = (step == 0.0) | ((step >= 0x1p-100) & (step <= T - 0x1p-19));
+        wild |= ~tame;
+        storeSome(steps + i, step, lanes);
+    });
+    return !anyLane(wild);
 }
 
 void advancePhasesVarying(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count,
@@ -445,6 +474,6 @@ void convertMix(std::int16_t* pcm, const float* mix, std::uint8_t masterVolume, 
 }  // namespace
 
 const BlockKernels VORNEL_KERNEL_NAME = {
-    VORNEL_KERNEL_LABEL, advancePhases, advanceTamePhases, advancePhasesVarying, transpose, addSineHarmonic, addWaveHarmonic, multiply,
+    VORNEL_KERNEL_LABEL, advancePhases, advanceTamePhases, advancePhasesVarying, advanceTamePhasesVarying, phaseSteps, transpose, addSineHarmonic, addWaveHarmonic, multiply,
     multiplyBy,          addInto,       mixVoice,             mixTerm,         releaseTerms,    scanRandom, convertMix,
 };

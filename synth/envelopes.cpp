@@ -133,31 +133,48 @@ void Instrument_ADSR::sampleBlock(BlockContext& block, float* out)
 
 void Instrument_ADSR::advanceBlock(const BlockContext& block, float* out)
 {
-    // Sample by sample through the attack, the decay and the release; a
-    // level that cannot move (the sustain before the release, or 0 at the
-    // end of it) fills the rest at once.
+    // Stretch by stretch: within one, the phase (attack, decay or sustain)
+    // and the release stay as they are, so each sample takes the same
+    // steps; a level that cannot move fills its stretch at once.
     std::uint32_t i = 0;
     while (i < block.count) {
-        const bool sustaining = elapsed >= attack && !(elapsed < attack + decay);
-        if (sustaining) {
-            const bool releasing = block.released || (gateLength != 0 && elapsed >= gateLength);
-            std::uint32_t still = 0;
-            if (!releasing) {
-                still = block.count - i;
-                if (gateLength != 0) {
-                    still = std::min(still, gateLength - elapsed);
-                }
-            } else if (std::signbit(currentLevel) == false && currentLevel == 0.0f && releaseStep <= 0.0f) {
-                still = block.count - i;
-            }
-            if (still > 0) {
-                std::fill(out + i, out + i + still, currentLevel);
-                elapsed += still;
-                i += still;
-                continue;
-            }
+        std::uint32_t stretch = block.count - i;
+        bool stepping = true;
+        float step = 0.0f;
+        if (elapsed < attack) {
+            step = attackStep;
+            stretch = std::min(stretch, attack - elapsed);
+        } else if (elapsed < attack + decay) {  // unsigned sum, wraps like the counters
+            step = decayStep;
+            stretch = std::min(stretch, attack + decay - elapsed);
+        } else {
+            stepping = false;
         }
-        out[i++] = advance(block.released);
+        const bool releasing = block.released || (gateLength != 0 && elapsed >= gateLength);
+        if (!releasing && gateLength != 0) {
+            stretch = std::min(stretch, gateLength - elapsed);
+        }
+
+        const bool still = !stepping && (!releasing || (!std::signbit(currentLevel) && currentLevel == 0.0f &&
+                                                         releaseStep <= 0.0f));
+        if (still) {
+            std::fill(out + i, out + i + stretch, currentLevel);
+        } else {
+            float level = currentLevel;
+            for (std::uint32_t k = 0; k < stretch; ++k) {
+                if (stepping) {
+                    level = addStep(level, step);
+                }
+                if (releasing) {
+                    level = addStep(level, releaseStep);
+                }
+                level = clampLevel(level);
+                out[i + k] = level;
+            }
+            currentLevel = level;
+        }
+        elapsed += stretch;
+        i += stretch;
     }
 }
 

@@ -118,7 +118,8 @@ const std::vector<std::uint32_t>& landmarksOf(std::uint32_t value)
 
 }  // namespace
 
-NoiseDrawer::NoiseDrawer(float amplitude) : amplitude_(amplitude)
+NoiseDrawer::NoiseDrawer(float amplitude)
+    : amplitude_(amplitude), radius_(tables().radius.data()), sine_(tables().sine.data())
 {
     // The smallest radius (r1 = 32767) is the kindest: a second value that
     // fails with it fails with every first value, since the value grows with
@@ -190,9 +191,7 @@ bool NoiseDrawer::passes(float value)
 
 float NoiseDrawer::value(int r1, int r2) const
 {
-    const GaussianTables& t = tables();
-    const float gaussian = static_cast<float>(static_cast<double>(t.radius[static_cast<std::size_t>(r1)]) *
-                                              static_cast<double>(t.sine[static_cast<std::size_t>(r2)]));
+    const float gaussian = static_cast<float>(static_cast<double>(radius_[r1]) * static_cast<double>(sine_[r2]));
     return static_cast<float>(static_cast<double>(gaussian) * static_cast<double>(amplitude_));
 }
 

@@ -40,6 +40,8 @@ private:
     std::uint32_t stepsToWindow(std::uint32_t& state) const;
 
     float amplitude_;
+    const float* radius_;  // the gaussian's factors of each draw
+    const float* sine_;
     bool scans_ = false;
     RandomWindow window_{};
     // The landmarks of each value of the window, when it holds few.

@@ -167,12 +167,11 @@ void Instrument_Osc::prepareSteps(BlockContext& block)
             stepsKnown_ = true;
         }
     } else {
-        for (int k = 1; k <= harmonicCount; ++k) {
+        for (std::size_t h = 0; h < harmonicCount; ++h) {
             double* steps = block.scratch->doubles(block.count);
-            for (std::uint32_t i = 0; i < block.count; ++i) {
-                steps[i] = phaseStep(k, f[i]);
-            }
-            varyingSteps_[static_cast<std::size_t>(k - 1)] = steps;
+            const double harmonicBase = static_cast<double>(h + 1) * static_cast<double>(baseFrequency);
+            varyingStepsTame_[h] = block.kernels->phaseSteps(steps, f, harmonicBase, block.count);
+            varyingSteps_[h] = steps;
         }
     }
 
@@ -185,7 +184,7 @@ void Instrument_Osc::prepareSteps(BlockContext& block)
         leaveSilentBehind(f[0], block.count);
     }
     for (std::size_t h = 0; h < harmonicCount; ++h) {
-        withinTurn_[h] = !leftBehind(h) && staysWithinTurn(h, block.count);
+        withinTurn_[h] = !leftBehind(h) && staysWithinTurn(h);
     }
 }
 
@@ -258,17 +257,14 @@ void Instrument_Osc::catchUpSilentPhases()
     pendingRunCount_ = 0;
 }
 
-bool Instrument_Osc::staysWithinTurn(std::size_t h, std::uint32_t count) const
+bool Instrument_Osc::staysWithinTurn(std::size_t h) const
 {
     // Tame steps from a phase within one turn never leave it (see
     // tamePhaseStep).
     if (!tamePhase(phases[h])) {
         return false;
     }
-    if (!stepsVary_) {
-        return stepTame_[h];
-    }
-    return std::all_of(varyingSteps_[h], varyingSteps_[h] + count, tamePhaseStep);
+    return stepsVary_ ? varyingStepsTame_[h] : stepTame_[h];
 }
 
 void Instrument_Osc::prepareBlock(BlockContext& block)
@@ -282,8 +278,9 @@ void Instrument_Osc::prepareBlock(BlockContext& block)
         // A silent harmonic that stays within one turn adds nothing: only
         // its last phase is wanted.
         const bool history = harmonics[h] != 0.0f || !withinTurn_[h];
-        lanes_[h] = stepsVary_ ? block.bank->addVarying(&phases[h], varyingSteps_[h], block.count, history)
-                               : block.bank->add(&phases[h], steps_[h], block.count, history, withinTurn_[h]);
+        lanes_[h] = stepsVary_
+                        ? block.bank->addVarying(&phases[h], varyingSteps_[h], block.count, history, withinTurn_[h])
+                        : block.bank->add(&phases[h], steps_[h], block.count, history, withinTurn_[h]);
     }
     prepared_ = true;
     preparedBank_ = block.bank;

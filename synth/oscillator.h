@@ -50,7 +50,7 @@ private:
     // Advances the harmonics without a bank, into histories of the block.
     void advanceOwnPhases(BlockContext& block);
     // True when harmonic h's phase stays within [0, T) over the block.
-    bool staysWithinTurn(std::size_t h, std::uint32_t count) const;
+    bool staysWithinTurn(std::size_t h) const;
     // Adds the harmonics of the block into sum.
     void addHarmonics(BlockContext& block, float* sum) const;
 
@@ -87,7 +87,9 @@ private:
     // frequency factor.
     float stepsFactor_ = 0.0f;
     bool stepsKnown_ = false;
-    // Of those steps: the tame ones, and the moderate ones (bit h).
+    // Of those steps: the tame ones, and the moderate ones (bit h). For a
+    // block with a step per sample, whether every step is tame.
     std::array<bool, harmonicCount> stepTame_{};
+    std::array<bool, harmonicCount> varyingStepsTame_{};
     std::uint32_t moderateSteps_ = 0;
 };

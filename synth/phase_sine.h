@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "synth/full_turn.h"
 
 // The sine of a single-precision phase, kept in single precision:
@@ -51,4 +53,13 @@ inline V sineOfTurn(V x)
     const V sine = r + (r * r2) * p;
     // sin(-0) is -0, which the sum above would turn into +0.
     return x == 0.0 ? x : (n == 1.0 ? -sine : sine);
+}
+
+inline float phaseSine(float x)
+{
+    const double phase = static_cast<double>(x);
+    if (phase >= 0.0 && phase < fullTurn) {
+        return static_cast<float>(sineOfTurn(phase));
+    }
+    return static_cast<float>(std::sin(phase));
 }

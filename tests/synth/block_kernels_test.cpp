@@ -165,17 +165,51 @@ TEST(BlockKernels, TamePhasesAdvanceAsThePlainKernelsAdvanceThem)
     for (std::uint32_t l = 0; l < lanes; ++l) {
         ASSERT_TRUE(tamePhase(start[l]) && tamePhaseStep(step[l])) << l;
     }
+    // A step per sample too, each sample's steps shuffled among the lanes.
+    std::vector<double> varying(lanes * count);
+    for (std::uint32_t i = 0; i < lanes * count; ++i) {
+        varying[i] = step[(i * 7 + i / lanes) % lanes];
+    }
     for (const BlockKernels* kernels : vectorTables()) {
-        std::vector<float> expectedPhase = start;
-        std::vector<float> actualPhase = start;
-        std::vector<float> expectedHistory(lanes * count);
-        std::vector<float> actualHistory(lanes * count);
-        plainKernels.advancePhases(expectedPhase.data(), step.data(), lanes, count, expectedHistory.data());
-        kernels->advanceTamePhases(actualPhase.data(), step.data(), lanes, count, actualHistory.data());
-        expectSame(expectedHistory, actualHistory, kernels->name);
-        expectSame(expectedPhase, actualPhase, kernels->name);
-        for (float p : actualHistory) {
-            ASSERT_TRUE(tamePhase(p));
+        for (bool perSample : {false, true}) {
+            std::vector<float> expectedPhase = start;
+            std::vector<float> actualPhase = start;
+            std::vector<float> expectedHistory(lanes * count);
+            std::vector<float> actualHistory(lanes * count);
+            if (perSample) {
+                plainKernels.advancePhasesVarying(expectedPhase.data(), varying.data(), lanes, count, expectedHistory.data());
+                kernels->advanceTamePhasesVarying(actualPhase.data(), varying.data(), lanes, count, actualHistory.data());
+            } else {
+                plainKernels.advancePhases(expectedPhase.data(), step.data(), lanes, count, expectedHistory.data());
+                kernels->advanceTamePhases(actualPhase.data(), step.data(), lanes, count, actualHistory.data());
+            }
+            expectSame(expectedHistory, actualHistory, kernels->name);
+            expectSame(expectedPhase, actualPhase, kernels->name);
+            for (float p : actualHistory) {
+                ASSERT_TRUE(tamePhase(p));
+            }
+        }
+    }
+}
+
+TEST(BlockKernels, PhaseStepsAreTheOscillatorsStepsAndKnowTheirTameness)
+{
+    // Frequency factors from ordinary to wild: the steps of harmonic 14 of
+    // a 440 Hz base cross every border of tameness.
+    const std::vector<float> factors = {1.0f, 0.5f, 2.0f, 0.0f, -0.0f, 1e-30f, 3.5f, 7.2f, 1e9f, -1.0f,
+                                        std::numeric_limits<float>::infinity(), notANumber, 1.0594631f};
+    for (const BlockKernels* kernels : vectorTables()) {
+        for (std::size_t first = 0; first < factors.size(); ++first) {
+            const std::vector<float> factor(factors.begin() + static_cast<std::ptrdiff_t>(first), factors.end());
+            const auto count = static_cast<std::uint32_t>(factor.size());
+            for (double harmonicBase : {440.0, 14.0 * 440.0, 3.0 * 0.001f}) {
+                std::vector<double> expected(count);
+                std::vector<double> actual(count);
+                const bool expectedTame = plainKernels.phaseSteps(expected.data(), factor.data(), harmonicBase, count);
+                const bool actualTame = kernels->phaseSteps(actual.data(), factor.data(), harmonicBase, count);
+                expectSame(expected, actual, kernels->name);
+                EXPECT_EQ(expectedTame, actualTame) << kernels->name << " from " << first;
+            }
         }
     }
 }
