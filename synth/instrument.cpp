@@ -26,15 +26,21 @@ float Instrument::input(int index, const NoteState& state)
     return child->sample(state);
 }
 
-void Instrument::prepareBlock(BlockContext& block)
+template <class Visit>
+void Instrument::forEachInputRead(Visit visit)
 {
     int order[inputCount];
     const int read = inputsRead(order);
     for (int i = 0; i < read; ++i) {
         if (Instrument* child = inputs[static_cast<std::size_t>(order[i])]) {
-            child->prepareBlock(block);
+            visit(*child);
         }
     }
+}
+
+void Instrument::prepareBlock(BlockContext& block)
+{
+    forEachInputRead([&block](Instrument& child) { child.prepareBlock(block); });
 }
 
 void Instrument::sampleBlock(BlockContext& block, float* out)
@@ -60,24 +66,12 @@ double Instrument::inputBound(int index, const BlockContext& block) const
 
 void Instrument::forgoOutputs(BlockContext& block)
 {
-    int order[inputCount];
-    const int read = inputsRead(order);
-    for (int i = 0; i < read; ++i) {
-        if (Instrument* child = inputs[static_cast<std::size_t>(order[i])]) {
-            child->forgoOutputs(block);
-        }
-    }
+    forEachInputRead([&block](Instrument& child) { child.forgoOutputs(block); });
 }
 
 void Instrument::skipBlock(BlockContext& block)
 {
-    int order[inputCount];
-    const int read = inputsRead(order);
-    for (int i = 0; i < read; ++i) {
-        if (Instrument* child = inputs[static_cast<std::size_t>(order[i])]) {
-            child->skipBlock(block);
-        }
-    }
+    forEachInputRead([&block](Instrument& child) { child.skipBlock(block); });
 }
 
 int Instrument::inputsRead(int order[inputCount]) const
@@ -88,13 +82,7 @@ int Instrument::inputsRead(int order[inputCount]) const
 
 void Instrument::collectNoise(std::vector<Instrument_Noise*>& noise)
 {
-    int order[inputCount];
-    const int read = inputsRead(order);
-    for (int i = 0; i < read; ++i) {
-        if (Instrument* child = inputs[static_cast<std::size_t>(order[i])]) {
-            child->collectNoise(noise);
-        }
-    }
+    forEachInputRead([&noise](Instrument& child) { child.collectNoise(noise); });
 }
 
 const float* Instrument::inputBlock(int index, BlockContext& block)

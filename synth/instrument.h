@@ -74,6 +74,10 @@ protected:
     // values[i] = single(input0[i] * values[i]); nothing to do for an empty
     // input 0, whose 1.0 leaves every value as it is.
     void multiplyByInput(BlockContext& block, float* values);
+    // Calls visit(child) for each non-empty input that sample() reads, in
+    // the order it reads them.
+    template <class Visit>
+    void forEachInputRead(Visit visit);
     // outputBound of input `index`, 1 for an empty input.
     double inputBound(int index, const BlockContext& block) const;
 

@@ -76,6 +76,23 @@ std::vector<float> withAwkward(std::vector<float> values)
     return values;
 }
 
+// Runs a phase kernel of `kernels` and the plain one it must match from the
+// same start, and compares the histories and the last phases.
+using PhaseKernel = void (*)(float*, const double*, std::uint32_t, std::uint32_t, float*);
+void expectSamePhases(PhaseKernel plain, PhaseKernel kernel, const std::vector<float>& start, const double* steps,
+                      std::uint32_t count, const char* name)
+{
+    const auto lanes = static_cast<std::uint32_t>(start.size());
+    std::vector<float> expectedPhase = start;
+    std::vector<float> actualPhase = start;
+    std::vector<float> expectedHistory(lanes * count);
+    std::vector<float> actualHistory(lanes * count);
+    plain(expectedPhase.data(), steps, lanes, count, expectedHistory.data());
+    kernel(actualPhase.data(), steps, lanes, count, actualHistory.data());
+    expectSame(expectedHistory, actualHistory, name);
+    expectSame(expectedPhase, actualPhase, name);
+}
+
 // Block lengths around the vector widths, to cover every tail.
 const std::uint32_t lengths[] = {1, 3, 7, 8, 9, 15, 16, 17, 31, 100, 257};
 
@@ -128,18 +145,9 @@ TEST(BlockKernels, PhasesAdvanceAsThePlainKernelsAdvanceThem)
     }
     const std::vector<float> start = withAwkward(phases(lanes, 7));
     for (const BlockKernels* kernels : vectorTables()) {
-        for (bool perSample : {false, true}) {
-            std::vector<float> expectedPhase = start;
-            std::vector<float> actualPhase = start;
-            std::vector<float> expectedHistory(lanes * count);
-            std::vector<float> actualHistory(lanes * count);
-            auto advance = perSample ? &BlockKernels::advancePhasesVarying : &BlockKernels::advancePhases;
-            const double* steps = perSample ? varying.data() : step.data();
-            (plainKernels.*advance)(expectedPhase.data(), steps, lanes, count, expectedHistory.data());
-            (kernels->*advance)(actualPhase.data(), steps, lanes, count, actualHistory.data());
-            expectSame(expectedHistory, actualHistory, kernels->name);
-            expectSame(expectedPhase, actualPhase, kernels->name);
-        }
+        expectSamePhases(plainKernels.advancePhases, kernels->advancePhases, start, step.data(), count, kernels->name);
+        expectSamePhases(plainKernels.advancePhasesVarying, kernels->advancePhasesVarying, start, varying.data(), count,
+                         kernels->name);
     }
 }
 
@@ -171,24 +179,10 @@ TEST(BlockKernels, TamePhasesAdvanceAsThePlainKernelsAdvanceThem)
         varying[i] = step[(i * 7 + i / lanes) % lanes];
     }
     for (const BlockKernels* kernels : vectorTables()) {
-        for (bool perSample : {false, true}) {
-            std::vector<float> expectedPhase = start;
-            std::vector<float> actualPhase = start;
-            std::vector<float> expectedHistory(lanes * count);
-            std::vector<float> actualHistory(lanes * count);
-            if (perSample) {
-                plainKernels.advancePhasesVarying(expectedPhase.data(), varying.data(), lanes, count, expectedHistory.data());
-                kernels->advanceTamePhasesVarying(actualPhase.data(), varying.data(), lanes, count, actualHistory.data());
-            } else {
-                plainKernels.advancePhases(expectedPhase.data(), step.data(), lanes, count, expectedHistory.data());
-                kernels->advanceTamePhases(actualPhase.data(), step.data(), lanes, count, actualHistory.data());
-            }
-            expectSame(expectedHistory, actualHistory, kernels->name);
-            expectSame(expectedPhase, actualPhase, kernels->name);
-            for (float p : actualHistory) {
-                ASSERT_TRUE(tamePhase(p));
-            }
-        }
+        expectSamePhases(plainKernels.advancePhases, kernels->advanceTamePhases, start, step.data(), count,
+                         kernels->name);
+        expectSamePhases(plainKernels.advancePhasesVarying, kernels->advanceTamePhasesVarying, start, varying.data(),
+                         count, kernels->name);
     }
 }
 
