@@ -8,6 +8,13 @@
 // Include this in exactly one file per instruction set, after defining
 // VORNEL_KERNEL_WIDTH and VORNEL_KERNEL_NAME.
 
+// Vectors wider than the instruction set are passed between these internal
+// functions in memory; GCC warns that this differs from the ABI of a build
+// with the wider set, which does not matter for functions of one file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,13 +24,6 @@
 #include "synth/oscillator.h"
 #include "synth/phase_sine.h"
 #include "synth/waveforms.h"
-
-// Vectors wider than the instruction set are passed between these internal
-// functions in memory; GCC warns that this differs from the ABI of a build
-// with the wider set, which does not matter for functions of one file.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace {
 
