@@ -69,7 +69,7 @@ void BlockRenderer::renderRow(Sequencer& sequencer)
     sequencer.renderPosition += rowSamples;
 }
 
-int BlockRenderer::groupEnd(const Sequencer& sequencer, int first)
+std::size_t BlockRenderer::noiseAhead(const Sequencer& sequencer, int channel)
 {
     // Retriggers copy the channel's instance, and a release voice holds the
     // old instance or the one it holds now: the row's trees have the shapes
@@ -81,13 +81,17 @@ int BlockRenderer::groupEnd(const Sequencer& sequencer, int first)
         }
         return collected_.size();
     };
-    const std::size_t rowSamples = std::size_t{Sequencer::ticksPerRow} * samplesPerTick_;
+    const std::size_t instance = noiseNodes(sequencer.instances[channel]);
+    const std::size_t release = std::max(instance, noiseNodes(sequencer.releaseVoices[channel].instance));
+    return (instance + release) * Sequencer::ticksPerRow * samplesPerTick_;
+}
+
+int BlockRenderer::groupEnd(const Sequencer& sequencer, int first)
+{
     std::size_t needed = 0;
     int last = first;
     while (last < channelCount) {
-        const std::size_t instance = noiseNodes(sequencer.instances[last]);
-        const std::size_t release = std::max(instance, noiseNodes(sequencer.releaseVoices[last].instance));
-        const std::size_t channel = (instance + release) * rowSamples;
+        const std::size_t channel = noiseAhead(sequencer, last);
         if (last > first && needed + channel > noiseBudget) {
             break;
         }
@@ -121,8 +125,11 @@ void BlockRenderer::renderGroup(Sequencer& sequencer, int first, int last)
 void BlockRenderer::planChannel(Sequencer& sequencer, int channel)
 {
     ChannelPlan& plan = plans_[static_cast<std::size_t>(channel)];
+    // A channel with more noise than a group may draw ahead draws it as it
+    // goes, sample by sample.
     plan.sampleBySample = !rendersBlocks(sequencer.instances[channel]) ||
-                          !rendersBlocks(sequencer.releaseVoices[channel].instance);
+                          !rendersBlocks(sequencer.releaseVoices[channel].instance) ||
+                          noiseAhead(sequencer, channel) > noiseBudget;
     if (plan.sampleBySample) {
         renderSampleBySample(sequencer, channel);
         return;

@@ -97,6 +97,8 @@ private:
     // How many channels from `first` on one group can take: the noise drawn
     // ahead for a row must fit the memory set aside for it.
     int groupEnd(const Sequencer& sequencer, int first);
+    // How many noise values the channel's row would draw ahead.
+    std::size_t noiseAhead(const Sequencer& sequencer, int channel);
     void renderGroup(Sequencer& sequencer, int first, int last);
 
     // The plan.

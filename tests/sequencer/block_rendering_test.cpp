@@ -136,3 +136,27 @@ TEST(BlockRendering, TwoThreadsSoundAsOne)
                         "seed " + std::to_string(seed));
     }
 }
+
+TEST(BlockRendering, AChannelWithMoreNoiseThanCanBeDrawnAheadSoundsTheSame)
+{
+    // Seven noise nodes at tempo 1: a row's noise for the note and its
+    // release voice is more than a row may draw ahead, so the channel goes
+    // sample by sample while the others render by blocks.
+    using namespace build;
+    auto noisy = []() -> InstrumentTree {
+        return sum(0.1f)
+            .in(0, noise(0.5f))
+            .in(1, noise(0.7f))
+            .in(2, noise(0.2f))
+            .in(3, sum(1.0f).in(0, noise(0.9f)).in(1, noise(0.3f)).in(2, noise(1.5f)).in(3, noise(0.4f)));
+    };
+    auto song = SongBuilder()
+                    .tempo(1)
+                    .instrument(noisy())
+                    .instrument(osc(TypeCode::saw).base(220).harmonic(1, 0.5f).in(1, pitch()))
+                    .pattern(1)
+                    .at(0, 0, cell(57, 1))
+                    .at(0, 1, cell(60, 2))
+                    .build();
+    expectSameSound(render(*song, RenderPath::samples), render(*song, RenderPath::blocks), "tempo 1");
+}
