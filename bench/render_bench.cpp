@@ -88,7 +88,7 @@ std::unique_ptr<Song> noiseSong(float amplitude)
     return SongBuilder().tempo(125).instrument(noise(amplitude)).pattern(16).at(0, 0, cell(57, 1)).build();
 }
 
-void render(benchmark::State& state, const Song& song, RenderPath path)
+void render(benchmark::State& state, const Song& song, RenderPath path, unsigned threads = 1)
 {
     std::vector<std::int16_t> image;
     double seconds = 0.0;
@@ -96,6 +96,7 @@ void render(benchmark::State& state, const Song& song, RenderPath path)
         restartRandom();
         Sequencer sequencer;
         sequencer.renderPath = path;
+        sequencer.setRenderThreads(threads);
         const RenderOutput output = sequencer.start(song);
         image.resize(output.sampleCount);
         while (stepRow(sequencer, image.data(), output)) {
@@ -107,24 +108,36 @@ void render(benchmark::State& state, const Song& song, RenderPath path)
     state.counters["realtime_factor"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 
-RenderPath pathOf(const benchmark::State& state)
+// Argument: 0 by blocks on one thread, 1 by blocks on two, 2 sample by
+// sample (the design's own way).
+void renderAs(benchmark::State& state, const Song& song)
 {
-    return state.range(0) == 0 ? RenderPath::blocks : RenderPath::samples;
+    switch (state.range(0)) {
+    case 0:
+        render(state, song, RenderPath::blocks);
+        break;
+    case 1:
+        render(state, song, RenderPath::blocks, 2);
+        break;
+    default:
+        render(state, song, RenderPath::samples);
+        break;
+    }
 }
 
 void BM_RenderShippedSong(benchmark::State& state)
 {
     const auto song = shippedSong();
-    render(state, *song, pathOf(state));
+    renderAs(state, *song);
 }
-BENCHMARK(BM_RenderShippedSong)->ArgName("by_samples")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RenderShippedSong)->ArgName("way")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_RenderTwoMinuteSong(benchmark::State& state)
 {
     const auto song = twoMinuteSong();
-    render(state, *song, pathOf(state));
+    renderAs(state, *song);
 }
-BENCHMARK(BM_RenderTwoMinuteSong)->ArgName("by_samples")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RenderTwoMinuteSong)->ArgName("way")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Huge noise amplitudes with each table of kernels this machine runs
 // (0 plain, 1 generic, 2 AVX2, 3 AVX-512).

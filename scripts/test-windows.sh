@@ -4,7 +4,8 @@
 # short test song) and runs the short ones under Wine, in a fresh prefix and
 # with no display: both exit with 0, vornel_player shows its console lines,
 # vornel_quiet shows nothing, and the sound that Wine's ALSA driver plays
-# into a file equals `vornel render --raw` of the same song.
+# into a file equals `vornel render --raw` of the same song; and the shipped
+# song rendered on Windows gives the Linux samples with every kernel table.
 #
 # Uses the tools of the host build in build/ (VORNEL_HOST_BUILD to choose
 # another), building what is missing.
@@ -62,6 +63,17 @@ for program in vornel_player vornel_quiet; do
   fi
   tr -d '\r' <"$work/$program.out" >"$work/$program.lines"
 done
+
+# The shipped song rendered on Windows, with every instruction set the
+# machine has, gives the samples of the Linux render.
+"$host/tools/vornel" render --quiet --raw data/song.bin "$work/shipped.raw" >/dev/null 2>&1
+for kernels in avx512 avx2 generic plain; do
+  VORNEL_KERNELS=$kernels wine build-windows/player/vornel_render_embedded.exe </dev/null >"$work/shipped-$kernels.raw" \
+    2>"$work/render.err" || fail "vornel_render_embedded.exe ($kernels) failed: $(tail -3 "$work/render.err")"
+  cmp -s "$work/shipped.raw" "$work/shipped-$kernels.raw" \
+    || fail "the shipped song rendered on Windows with $kernels kernels differs from the Linux render"
+done
+echo "Windows renders the shipped song to the Linux samples with every kernel table"
 
 lines="$work/vornel_player.lines"
 [ ! -s "$work/vornel_quiet.lines" ] || fail "vornel_quiet.exe printed: $(head -3 "$work/vornel_quiet.lines")"

@@ -1,0 +1,51 @@
+// vornel_render_embedded: writes the samples of the embedded song to
+// standard output as 16-bit little-endian PCM, rendered as the players
+// render it. A check that a build (another platform, another instruction
+// set through VORNEL_KERNELS) makes the very samples that `vornel render
+// --raw` makes; not a program for listeners.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "player/embedded_song.h"
+#include "sequencer/sequencer.h"
+#include "song/song_reader.h"
+
+int main()
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    SongReader reader(embeddedSong, embeddedSongLength);
+    const std::unique_ptr<Song> song = readSong(reader);
+    if (!song) {
+        std::fputs("vornel_render_embedded: the embedded song cannot be read\n", stderr);
+        return 1;
+    }
+    Sequencer sequencer;
+    sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    const RenderOutput output = sequencer.start(*song);
+    std::vector<std::int16_t> image(output.sampleCount);
+    bool more = output.sampleCount > 0;
+    while (more) {
+        more = stepRow(sequencer, image.data(), output);
+    }
+    std::vector<unsigned char> bytes(2 * image.size());
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const auto sample = static_cast<std::uint16_t>(image[i]);
+        bytes[2 * i] = static_cast<unsigned char>(sample & 0xFF);
+        bytes[2 * i + 1] = static_cast<unsigned char>(sample >> 8);
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        std::fputs("vornel_render_embedded: cannot write the samples\n", stderr);
+        return 1;
+    }
+    return 0;
+}
