@@ -7,6 +7,7 @@
 #include "sequencer/sequencer.h"
 #include "synth/instrument.h"
 #include "synth/oscillator.h"
+#include "synth/random.h"
 #include "synth/simple_nodes.h"
 
 namespace {
@@ -223,18 +224,20 @@ void BlockRenderer::drawNoise(const Voice& instance, const Voice& release)
     }
     // Sample by sample: the instance's nodes in the order its tree reads
     // them, then the release voice's.
+    std::uint32_t state = randomState();
     for (std::uint32_t k = 0; k < samplesPerTick_; ++k) {
         if (k < instance.count) {
             for (std::size_t e = instance.noiseBegin; e < instance.noiseEnd; ++e) {
-                noisePool_[noise_[e].offset + k] = noise_[e].drawer->draw();
+                noisePool_[noise_[e].offset + k] = noise_[e].drawer->draw(state);
             }
         }
         if (k < release.count) {
             for (std::size_t e = release.noiseBegin; e < release.noiseEnd; ++e) {
-                noisePool_[noise_[e].offset + k] = noise_[e].drawer->draw();
+                noisePool_[noise_[e].offset + k] = noise_[e].drawer->draw(state);
             }
         }
     }
+    setRandomState(state);
 }
 
 BlockRenderer::TreeFacts BlockRenderer::factsOf(Instrument* tree)

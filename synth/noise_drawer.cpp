@@ -197,26 +197,22 @@ float NoiseDrawer::value(int r1, int r2) const
 
 float NoiseDrawer::draw()
 {
-    if (scans_) {
-        return drawByScanning();
-    }
     std::uint32_t state = randomState();
-    const float noise = drawOneByOne(state);
+    const float noise = draw(state);
     setRandomState(state);
     return noise;
 }
 
+float NoiseDrawer::draw(std::uint32_t& state) const
+{
+    return scans_ ? drawByScanning(state) : drawOneByOne(state);
+}
+
 void NoiseDrawer::drawMany(float* values, std::uint32_t count)
 {
-    if (scans_) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            values[i] = drawByScanning();
-        }
-        return;
-    }
     std::uint32_t state = randomState();
     for (std::uint32_t i = 0; i < count; ++i) {
-        values[i] = drawOneByOne(state);
+        values[i] = draw(state);
     }
     setRandomState(state);
 }
@@ -239,33 +235,29 @@ float NoiseDrawer::drawOneByOne(std::uint32_t& state) const
     }
 }
 
-float NoiseDrawer::drawByScanning()
+float NoiseDrawer::drawByScanning(std::uint32_t& state) const
 {
     // The generator's next value is a first value. Values outside the
     // window are neither 0 nor a second value that can pass, so up to the
     // next value in the window the draws pair up plainly and all fail.
     for (;;) {
-        std::uint32_t state = randomState();
         const std::uint32_t steps = stepsToWindow(state);
         const auto found = static_cast<int>(valueOf(state));
+        float noise;
         if (steps % 2 == 1) {
             // A first value: 0 is drawn again; any other is paired with the
             // next value.
-            setRandomState(state);
             if (found == 0) {
                 continue;
             }
-            const float noise = value(found, nextRandom());
-            if (passes(noise)) {
-                return noise;
-            }
+            state = state * randomMultiplier + randomIncrement;
+            noise = value(found, static_cast<int>(valueOf(state)));
         } else {
             // A second value, paired with the value before it.
-            setRandomState(state);
-            const float noise = value(static_cast<int>(valueOf(stepBack(state))), found);
-            if (passes(noise)) {
-                return noise;
-            }
+            noise = value(static_cast<int>(valueOf(stepBack(state))), found);
+        }
+        if (passes(noise)) {
+            return noise;
         }
     }
 }

@@ -22,7 +22,11 @@ class NoiseDrawer {
 public:
     explicit NoiseDrawer(float amplitude);
 
+    // One value, from the shared generator.
     float draw();
+    // One value, from a generator state in hand (read from the shared one
+    // and written back by the caller).
+    float draw(std::uint32_t& state) const;
     // `count` values in a row, as many draw() calls give.
     void drawMany(float* values, std::uint32_t count);
     float amplitude() const { return amplitude_; }
@@ -35,7 +39,7 @@ private:
     static bool passes(float value);
     // The redraw loop with the generator's state in hand.
     float drawOneByOne(std::uint32_t& state) const;
-    float drawByScanning();
+    float drawByScanning(std::uint32_t& state) const;
     // Steps the state on to the next value in the window; returns the steps.
     std::uint32_t stepsToWindow(std::uint32_t& state) const;
 
