@@ -333,6 +333,9 @@ void BlockRenderer::renderSampleBySample(Sequencer& sequencer, int channel)
 void BlockRenderer::renderSpan(Sequencer& sequencer, int first, int last, Span span)
 {
     span_ = span;
+    for (int channel = first; channel < last; ++channel) {
+        plans_[static_cast<std::size_t>(channel)].muted = sequencer.mutes[static_cast<std::size_t>(channel)].silent();
+    }
     const std::size_t samples = static_cast<std::size_t>(span.ticks) * samplesPerTick_;
     for (int channel = first; channel < last; ++channel) {
         ChannelPlan& plan = plans_[static_cast<std::size_t>(channel)];
@@ -369,7 +372,11 @@ void BlockRenderer::shareOut(int first, int last)
             order[static_cast<std::size_t>(count++)] = channel;
         }
     }
-    auto costOf = [this](int channel) { return plans_[static_cast<std::size_t>(channel)].cost; };
+    // A muted channel only moves its state on: its phases, not its sines.
+    auto costOf = [this](int channel) {
+        const ChannelPlan& plan = plans_[static_cast<std::size_t>(channel)];
+        return plan.muted ? plan.cost * 0.2 : plan.cost;
+    };
     for (int i = 1; i < count; ++i) {
         for (int j = i; j > 0 && costOf(order[static_cast<std::size_t>(j - 1)]) < costOf(order[static_cast<std::size_t>(j)]); --j) {
             std::swap(order[static_cast<std::size_t>(j - 1)], order[static_cast<std::size_t>(j)]);
@@ -380,7 +387,7 @@ void BlockRenderer::shareOut(int first, int last)
         const int channel = order[static_cast<std::size_t>(i)];
         const std::size_t to = threads_ > 1 && load[1] < load[0] ? 1 : 0;
         workspaces_[to].channels.push_back(channel);
-        load[to] += plans_[static_cast<std::size_t>(channel)].cost;
+        load[to] += costOf(channel);
     }
 }
 
@@ -441,13 +448,40 @@ void BlockRenderer::renderBlock(Workspace& workspace, int tick, std::uint32_t st
             workspace.releaseCounts[c] = std::min(count, plan.release.count - start);
             prepareVoice(workspace, plan.release, workspace.releaseContexts[c], start, workspace.releaseCounts[c]);
         }
+        if (plans_[c].muted) {
+            if (plan.instance.tree != nullptr) {
+                plan.instance.tree->forgoOutputs(workspace.instanceContexts[c]);
+            }
+            if (workspace.releaseCounts[c] > 0) {
+                plan.release.tree->forgoOutputs(workspace.releaseContexts[c]);
+            }
+        }
     }
     workspace.bank.advance(kernels, workspace.scratch);
+
+    // A muted channel runs on, but nothing of it reaches the mix: its trees
+    // only move their state on.
+    for (int channel : workspace.channels) {
+        const auto c = static_cast<std::size_t>(channel);
+        if (!plans_[c].muted) {
+            continue;
+        }
+        const TickPlan& plan = plans_[c].ticks[static_cast<std::size_t>(tick)];
+        if (plan.instance.tree != nullptr) {
+            plan.instance.tree->skipBlock(workspace.instanceContexts[c]);
+        }
+        if (workspace.releaseCounts[c] > 0) {
+            plan.release.tree->skipBlock(workspace.releaseContexts[c]);
+        }
+    }
 
     const std::size_t at = static_cast<std::size_t>(tick - span_.firstTick) * samplesPerTick_ + start;
     for (int channel : workspace.channels) {
         const auto c = static_cast<std::size_t>(channel);
         ChannelPlan& channelPlan = plans_[c];
+        if (channelPlan.muted) {
+            continue;
+        }
         const TickPlan& plan = channelPlan.ticks[static_cast<std::size_t>(tick)];
         if (plan.instance.tree != nullptr) {
             plan.instance.tree->sampleBlock(workspace.instanceContexts[c], channelPlan.instance.data() + at);

@@ -67,6 +67,8 @@ private:
         bool sampleBySample = false;
         // What rendering it costs, roughly, for sharing the channels out.
         double cost = 0.0;
+        // Muted through the span: its terms are not worked out.
+        bool muted = false;
         // Each sample's instance output and volume, and release term.
         std::vector<float> instance;
         std::vector<float> volume;
