@@ -127,6 +127,36 @@ TEST(BlockRendering, MutedChannelsSoundAsSampleBySample)
     }
 }
 
+// Renders with channel `toggled` muted on every other row, at once (exact).
+Rendered renderToggling(const Song& song, RenderPath path, int toggled)
+{
+    restartRandom();
+    Sequencer sequencer;
+    sequencer.renderPath = path;
+    const RenderOutput output = sequencer.start(song);
+    Rendered rendered;
+    rendered.pcm.resize(output.sampleCount);
+    bool muted = false;
+    do {
+        muted = !muted;
+        sequencer.setMuted(toggled, muted);
+    } while (stepRow(sequencer, rendered.pcm.data(), output));
+    rendered.mix = sequencer.mixBuffer;
+    return rendered;
+}
+
+TEST(BlockRendering, ChannelsMutedOnAndOffSoundAsSampleBySample)
+{
+    // A muted channel's trees only move their state on; when it opens
+    // again, it sounds as if it had played all along.
+    for (std::uint32_t seed = 3100; seed < 3140; ++seed) {
+        const auto song = random_song::randomSong(seed);
+        const int toggled = static_cast<int>(seed % 8);
+        expectSameSound(renderToggling(*song, RenderPath::samples, toggled),
+                        renderToggling(*song, RenderPath::blocks, toggled), "seed " + std::to_string(seed));
+    }
+}
+
 TEST(BlockRendering, TwoThreadsSoundAsOne)
 {
     for (std::uint32_t seed = 4000; seed < 4100; ++seed) {
