@@ -192,13 +192,18 @@ bool renderInto(const std::string& out, const std::string& label, const Song& so
 bool renderStems(const std::string& folder, const SongInput& input, const SongRange& range,
                  const RenderArguments& arguments)
 {
+    const std::vector<int> channels = stemChannels(*input.song, range.mix);
+    if (channels.empty()) {
+        std::cerr << input.name << ": no channel that plays notes is heard; no stems written\n";
+        return false;
+    }
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         std::cerr << folder << ": " << std::strerror(errno) << '\n';
         return false;
     }
-    const std::vector<int> channels = stemChannels(*input.song, range.mix);
-    if (channels.empty()) {
-        std::cerr << input.name << ": no channel that plays notes is heard; no stems written\n";
+    struct stat info{};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        std::cerr << folder << ": not a folder\n";
         return false;
     }
     for (int channel : channels) {
