@@ -8,7 +8,7 @@
 #include "tools/play_session.h"
 
 // The interactive player's one status line, for example
-//   >  order  2/13  pattern  3  row 17/64   0:41.2 / 2:00.5  mute 3  [######    ]  -8.1 dBFS
+//   >  order  2/13  pattern  5  row 42/64  0:25.5 / 2:04.7  mute 3  [######### ] -4.6 dBFS
 // ('||' and "paused" when paused): the order entry heard and the length of
 // the order list, the pattern it plays, the row and the pattern's rows, the
 // time heard and the song's length, the channels muted and soloed, and the

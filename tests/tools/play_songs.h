@@ -11,7 +11,7 @@
 #include "song/song_reader.h"
 #include "tools/channel_mix.h"
 #include "synth/random.h"
-#include "../player/test_songs.h"
+#include "player/test_songs.h"
 
 // Six order entries over two patterns at tempo 1000 (660 samples a row,
 // 72 rows, about 1.1 s):
