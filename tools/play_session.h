@@ -65,7 +65,8 @@ struct PlaySettings {
 //   channel (or take its solo back); 0 takes every solo back;
 // - a change of mute or solo fades over a few milliseconds; everything
 //   else comes out exactly as a render of the song would: a jump renders
-//   the song from its start, without sound, up to the new place.
+//   on without sound up to the new place (from the song's start when it
+//   lies behind), and so does an edited song.
 class PlaySession {
 public:
     // `song` must meet the song limits and `settings.start` lie in it.
