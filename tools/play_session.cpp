@@ -210,10 +210,24 @@ PlaySession::Heard PlaySession::heard()
     return Heard{std::min(segment.songSample + offset, segment.timeline->totalSamples()), segment.timeline};
 }
 
+PlaySession::Heard PlaySession::shown()
+{
+    // Paused, the place where playing will go on: the sound the device
+    // still holds fades out within a moment, and the time stands still at
+    // once.
+    if (paused_) {
+        return Heard{std::min(next_, timeline_->totalSamples()), timeline_};
+    }
+    return heard();
+}
+
 SongPosition PlaySession::currentPosition()
 {
     // After a jump, the place jumped to, even before it is heard.
     const Segment& last = segments_.back();
+    if (paused_) {
+        return timeline_->positionAt(next_);
+    }
     if (last.streamStart > stream_.played()) {
         return timeline_->clamp(last.timeline->positionAt(last.songSample));
     }
@@ -223,7 +237,7 @@ SongPosition PlaySession::currentPosition()
 
 PlayStatus PlaySession::status()
 {
-    const Heard now = heard();
+    const Heard now = shown();
     const SongTimeline& timeline = *now.timeline;
     PlayStatus status;
     status.position = timeline.positionAt(now.sample);

@@ -101,6 +101,8 @@ private:
     void renderTo(std::uint64_t sample);
     // What is heard now, and the place of that in the current song.
     Heard heard();
+    // What the status shows: what is heard, or where a pause will go on.
+    Heard shown();
     SongPosition currentPosition();
     PlayStatus status();
 

@@ -8,6 +8,7 @@
 // that clock and keeps every sample it will have played; keys are typed at
 // scripted times.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -36,7 +37,8 @@ public:
 
     std::uint64_t dropQueued() override
     {
-        samples.resize(pace_.update(samples.size(), time()));
+        const std::uint64_t played = pace_.update(samples.size(), time());
+        samples.resize(std::min<std::uint64_t>(samples.size(), played + deviceHolds));
         pace_.dropUnplayed();
         drops += 1;
         return samples.size();
@@ -44,6 +46,8 @@ public:
 
     std::vector<std::int16_t> samples;
     int drops = 0;
+    // Samples written that a drop keeps, as a device keeps what it holds.
+    std::uint64_t deviceHolds = 0;
 
 private:
     std::uint64_t time() const { return std::uint64_t{now_} * 1000u; }

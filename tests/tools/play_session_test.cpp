@@ -266,9 +266,12 @@ TEST(Jump, RightOnTheLastEntryDoesNothing)
     EXPECT_EQ(session.stream.drops, 0);
 }
 
-TEST(Pause, StopsTheTimeAndResumesWhereItStoppedWithNothingLostOrRepeated)
+TEST(Pause, StopsTheTimeAtOnceAndResumesWhereItStoppedWithNothingLostOrRepeated)
 {
+    // The device plays out what it holds after the pause; the time shown
+    // stands still all the same.
     Session session;
+    session.stream.deviceHolds = samplesAt(50);
     session.type(100, ' ');
     session.type(400, ' ');
     session.play();
@@ -276,8 +279,8 @@ TEST(Pause, StopsTheTimeAndResumesWhereItStoppedWithNothingLostOrRepeated)
     EXPECT_EQ(session.heard(), renderPart(*songFromText(testSong), mixOf(0), 0));
     std::vector<std::uint64_t> pausedAt;
     for (const auto& [ms, status] : session.display.shown) {
-        if (ms >= 110 && ms < 400) {
-            EXPECT_TRUE(status.paused);
+        EXPECT_EQ(status.paused, ms >= 100 && ms < 400) << "at " << ms << " ms";
+        if (status.paused) {
             pausedAt.push_back(status.sample);
         }
     }
