@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
-#include <future>
-#include <memory>
+
+#include "player/alsa_device.h"
 
 namespace {
 
 constexpr unsigned sampleRate = 44100;
-constexpr unsigned deviceLatencyMicroseconds = 100000;
 // How far the stream may run ahead of the time since start. A sound card
 // paces the stream itself; this bound matters for devices that take data
 // faster than real time (a file, a null device), which would otherwise race
@@ -21,29 +19,6 @@ constexpr std::int64_t aheadMilliseconds = 50;
 // The longest single wait of the streaming thread.
 constexpr int waitMilliseconds = 20;
 
-// The longest wait for the device to close.
-constexpr auto closeLimit = std::chrono::milliseconds(1000);
-
-// ALSA prints its own complaints on standard error; the players print
-// nothing of the kind.
-void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-// Dropping and closing wait for the sound server's answer, which a stalled
-// server never gives. They run on a thread of their own that is given a
-// moment and then left to finish by itself: nothing it does reads the
-// samples, which ALSA copied at each write.
-void closeWithin(snd_pcm_t* pcm, std::chrono::milliseconds limit)
-{
-    auto closed = std::make_shared<std::promise<void>>();
-    std::future<void> done = closed->get_future();
-    std::thread([pcm, closed] {
-        snd_pcm_drop(pcm);
-        snd_pcm_close(pcm);
-        closed->set_value();
-    }).detach();
-    done.wait_for(limit);
-}
-
 }  // namespace
 
 AlsaPlayback::~AlsaPlayback() { stop(); }
@@ -51,14 +26,8 @@ AlsaPlayback::~AlsaPlayback() { stop(); }
 bool AlsaPlayback::start(const std::int16_t* samples, std::size_t count)
 {
     stop();
-    snd_lib_error_set_handler(ignoreAlsaError);
-    snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-        return false;
-    }
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1,
-                           deviceLatencyMicroseconds) < 0) {
-        snd_pcm_close(pcm);
+    snd_pcm_t* pcm = openAlsaDevice();
+    if (pcm == nullptr) {
         return false;
     }
     pcm_ = pcm;
@@ -77,7 +46,7 @@ void AlsaPlayback::stop()
     }
     stopRequested_ = true;
     thread_.join();
-    closeWithin(pcm_, closeLimit);
+    closeAlsaDevice(pcm_);
     pcm_ = nullptr;
 }
 

@@ -65,3 +65,30 @@ bool endsInsideKeySequence(const std::uint8_t* bytes, std::size_t count)
     }
     return false;
 }
+
+std::size_t decodeKey(const std::uint8_t* bytes, std::size_t count, KeyPress& key)
+{
+    key = KeyPress{};
+    const std::uint8_t first = bytes[0];
+    if (first != escapeByte) {
+        if (first >= 0x20 && first < 0x7f) {
+            key = KeyPress::text(static_cast<char>(first));
+        }
+        return 1;
+    }
+    if (count == 1 || bytes[1] == escapeByte) {
+        key = KeyPress::of(KeyPress::Kind::escape);
+        return 1;
+    }
+    const std::size_t end = skipSequence(bytes, count, 0);
+    const std::uint8_t introducer = bytes[1];
+    if ((introducer == '[' || introducer == 'O') && end > 2) {
+        const std::uint8_t final = bytes[end - 1];
+        if (final == 'C') {
+            key = KeyPress::of(KeyPress::Kind::right);
+        } else if (final == 'D') {
+            key = KeyPress::of(KeyPress::Kind::left);
+        }
+    }
+    return end;
+}

@@ -2,10 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-// What the player takes from the operating system: asynchronous playback of
+#include "player/key_press.h"
+#include "player/sound_stream.h"
+
+// What the players take from the operating system: asynchronous playback of
 // a WAV image held in memory, a millisecond clock, a pause and the Escape
-// key. One implementation per system, and a fake for the tests.
+// key; and, for the interactive player, a stream of sound fed while it
+// plays and the keys typed. One implementation per system, and a fake for
+// the tests.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -27,4 +33,13 @@ public:
 
     // True when Escape is down or has been pressed since the last call.
     virtual bool escapePressed() = 0;
+
+    // Opens the sound device for a stream; null when there is none to be
+    // had. A program plays either a stream or an image, not both at once.
+    virtual std::unique_ptr<SoundStream> openStream() = 0;
+
+    // The next key typed and not yet read; KeyPress::Kind::none when none
+    // waits. It reads the same keyboard as escapePressed: a program asks
+    // one or the other.
+    virtual KeyPress nextKey() = 0;
 };

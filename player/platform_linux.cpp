@@ -9,12 +9,13 @@
 #include <thread>
 
 #include "player/alsa_playback.h"
+#include "player/alsa_stream.h"
 #include "player/system_platform.h"
 #include "player/terminal_keys.h"
 
 namespace {
 
-// Sound through ALSA, Escape from the terminal, and a clean way out on
+// Sound through ALSA, keys from the terminal, and a clean way out on
 // Ctrl-C (and on the other signals that end a program from its terminal):
 // the sound is stopped, the terminal restored, and the program exits with
 // 128 + the signal number, 130 for Ctrl-C.
@@ -28,6 +29,8 @@ public:
     std::uint32_t milliseconds() override;
     void pause(std::uint32_t ms) override;
     bool escapePressed() override { return keys_.escapePressed(); }
+    std::unique_ptr<SoundStream> openStream() override { return AlsaStream::open(); }
+    KeyPress nextKey() override { return keys_.nextKey(); }
 
 private:
     void watchSignals();

@@ -33,6 +33,18 @@ void readAvailable(std::vector<std::uint8_t>& bytes)
     }
 }
 
+// Reads what was typed, waiting a moment for the rest of a key sequence
+// that has begun to arrive.
+std::vector<std::uint8_t> readTyped()
+{
+    std::vector<std::uint8_t> bytes;
+    readAvailable(bytes);
+    while (endsInsideKeySequence(bytes.data(), bytes.size()) && inputArrivesWithin(sequenceWaitMilliseconds)) {
+        readAvailable(bytes);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 TerminalKeys::TerminalKeys()
@@ -65,10 +77,26 @@ bool TerminalKeys::escapePressed()
     if (!changed_) {
         return false;
     }
-    std::vector<std::uint8_t> bytes;
-    readAvailable(bytes);
-    while (endsInsideKeySequence(bytes.data(), bytes.size()) && inputArrivesWithin(sequenceWaitMilliseconds)) {
-        readAvailable(bytes);
-    }
+    const std::vector<std::uint8_t> bytes = readTyped();
     return containsEscapeKey(bytes.data(), bytes.size());
+}
+
+KeyPress TerminalKeys::nextKey()
+{
+    if (typed_.empty() && changed_) {
+        const std::vector<std::uint8_t> bytes = readTyped();
+        for (std::size_t i = 0; i < bytes.size();) {
+            KeyPress key;
+            i += decodeKey(bytes.data() + i, bytes.size() - i, key);
+            if (key.kind != KeyPress::Kind::none) {
+                typed_.push_back(key);
+            }
+        }
+    }
+    if (typed_.empty()) {
+        return KeyPress{};
+    }
+    const KeyPress key = typed_.front();
+    typed_.pop_front();
+    return key;
 }

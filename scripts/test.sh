@@ -13,7 +13,9 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DVORNEL_WERROR=ON
+# Tests and benchmarks on: scripts/play.sh may have configured build/
+# without them.
+cmake -S . -B build -G Ninja -DVORNEL_WERROR=ON -DVORNEL_TESTS=ON -DVORNEL_BENCHMARKS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

@@ -28,6 +28,17 @@ std::string nameOf(const std::string& path)
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), toStandardOutput_(path_ == "-") {}
 
+bool OutputFile::openDirectly()
+{
+    const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return fail(std::strerror(errno));
+    }
+    descriptor_ = descriptor;
+    direct_ = true;
+    return true;
+}
+
 OutputFile::~OutputFile()
 {
     discard();
@@ -45,6 +56,7 @@ void OutputFile::discard()
     if (descriptor_ >= 0 && !toStandardOutput_) {
         ::close(descriptor_);
     }
+    direct_ = false;
     descriptor_ = -1;
     if (!temporaryPath_.empty()) {
         ::unlink(temporaryPath_.c_str());
@@ -60,6 +72,12 @@ bool OutputFile::open()
     }
     if (path_.empty() || path_.back() == '/') {
         return fail("not a file name");
+    }
+    // A device or a pipe (/dev/null, a FIFO) is written into as it is:
+    // renaming a file over it would put a plain file in its place.
+    struct stat existing{};
+    if (::stat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        return openDirectly();
     }
     std::string pattern = folderOf(path_) + "/." + nameOf(path_) + ".XXXXXX";
     const int descriptor = ::mkstemp(pattern.data());
@@ -103,6 +121,12 @@ bool OutputFile::commit()
     if (toStandardOutput_) {
         descriptor_ = -1;
         return true;
+    }
+    if (direct_) {
+        const int closed = ::close(descriptor_);
+        descriptor_ = -1;
+        direct_ = false;
+        return closed == 0 || fail(std::strerror(errno));
     }
     if (::fsync(descriptor_) != 0) {
         return fail(std::strerror(errno));

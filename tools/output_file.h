@@ -7,7 +7,8 @@
 // A file that appears whole or not at all: the data goes to a temporary
 // file in the same folder, which commit() renames over the target. A file
 // that is never committed (an error, or destruction without commit) is
-// removed. The path "-" means standard output, written directly.
+// removed. The path "-" means standard output, and a path that names a
+// device or a pipe is that device or pipe; both are written directly.
 class OutputFile {
 public:
     explicit OutputFile(std::string path);
@@ -25,11 +26,13 @@ public:
 private:
     bool fail(const std::string& reason);
     void discard();
+    bool openDirectly();
 
     std::string path_;
     std::string temporaryPath_;
     int descriptor_ = -1;
     bool toStandardOutput_ = false;
+    bool direct_ = false;  // a device or a pipe: no temporary file
     std::string error_;
 };
 

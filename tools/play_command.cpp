@@ -1,22 +1,57 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "player/player.h"
 #include "player/system_platform.h"
 #include "tools/commands.h"
+#include "tools/play_interactive.h"
 #include "tools/song_input.h"
 
 namespace {
 
-int play(const std::string& path)
+struct PlayArguments {
+    std::string song;
+    RangeOptions range;
+    bool loop = false;
+    bool watch = false;
+
+    bool changesThePlay() const
+    {
+        return !range.start.empty() || !range.mute.empty() || !range.solo.empty() || loop || watch;
+    }
+};
+
+// The song loaded again for --watch.
+std::unique_ptr<Song> reload(const std::string& path, std::string& error)
 {
     SongInput input;
-    std::string error;
     if (!loadPlayableSong(path, input, error)) {
+        return nullptr;
+    }
+    return std::move(input.song);
+}
+
+int play(const PlayArguments& arguments)
+{
+    if (arguments.watch && arguments.song == "-") {
+        std::cerr << "--watch needs a song file, not standard input\n";
+        return 1;
+    }
+    SongInput input;
+    std::string error;
+    if (!loadPlayableSong(arguments.song, input, error)) {
         std::cerr << error << '\n';
         return 1;
     }
-    input.song.reset();  // the player reads the block itself
 
+    const bool terminal = isatty(STDOUT_FILENO) != 0;
+    if (terminal || arguments.changesThePlay()) {
+        InteractivePlay interactive{arguments.song, arguments.range, arguments.loop, arguments.watch, terminal};
+        return playInteractive(interactive, std::move(input.song), input.name, reload);
+    }
+
+    input.song.reset();  // the player reads the block itself
     // As vornel_player plays, but saying when there is no sound to hear.
     PlayerSettings settings = verbosePlayerSettings();
     settings.reportSilentPlayback = true;
@@ -28,10 +63,20 @@ int play(const std::string& path)
 
 void addPlayCommand(CLI::App& app, int& status)
 {
-    static std::string song;
-    auto* command = app.add_subcommand("play", "Play a song as vornel_player does");
-    command->add_option("SONG", song, "Song block or song text to play; - for standard input")->required();
-    command->footer("Shows the progress as vornel_player does; Escape stops the playback. Says so on "
-                    "standard error when no sound device could be opened, and plays on in silence.");
-    command->callback([&status] { status = play(song); });
+    static PlayArguments arguments;
+    auto* command = app.add_subcommand("play", "Play a song, with a status line and keys on a terminal");
+    command->add_option("SONG", arguments.song, "Song block or song text to play; - for standard input")->required();
+    addRangeOptions(*command, arguments.range, false);
+    command->add_flag("--loop", arguments.loop, "At the end, go on from the start (or from --start)");
+    command->add_flag("--watch", arguments.watch,
+                      "Play the song again from the same place whenever its file changes");
+    command->footer(
+        "On a terminal it shows one status line (order entry, pattern, row, time, channels, level) and "
+        "takes keys: space pauses and resumes, <- and -> jump to the previous and next order entry, 1-8 "
+        "mute and unmute a channel, s and 1-8 solo one (several may be), 0 ends every solo, q or Escape "
+        "quits. Mutes set with --mute and --solo are exact: the other channels sound as in the full mix; "
+        "a change while playing fades in a few milliseconds.\n"
+        "When standard output is not a terminal it prints what vornel_player prints. Says so on standard "
+        "error when no sound device could be opened, and plays on in silence.");
+    command->callback([&status] { status = play(arguments); });
 }

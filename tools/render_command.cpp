@@ -1,8 +1,11 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -11,10 +14,12 @@
 
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
-#include "synth/random.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
+#include "tools/range_options.h"
 #include "tools/song_input.h"
+#include "tools/song_range.h"
+#include "tools/stems.h"
 
 namespace {
 
@@ -25,6 +30,8 @@ struct RenderArguments {
     std::string out;
     bool raw = false;
     bool quiet = false;
+    RangeOptions range;
+    std::string stems;
 };
 
 // A bar on standard error that is redrawn whenever the percentage grows.
@@ -64,31 +71,34 @@ struct Summary {
     std::uint64_t wrapped = 0;  // mix values beyond the 16-bit range
 };
 
-// Renders the whole song with the players' row step into `image`.
-Summary render(const Song& song, std::vector<std::int16_t>& image, bool showProgress)
+// Renders the song with the players' row step, from its start (without
+// sound up to range.from, so that everything there is as in the whole
+// song), and keeps the samples from range.from to range.to in `image`.
+Summary render(const Song& song, const SongRange& range, std::vector<std::int16_t>& image, bool showProgress)
 {
-    restartRandom();
     Sequencer sequencer;
     // The channels share out between two threads where the machine has the
     // cores for it; the samples are the same.
     sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
-    const RenderOutput output = sequencer.start(song);
-    image.assign(output.sampleCount, 0);
+    bool more = false;
+    const RenderOutput output = startSequencerAt(sequencer, song, range.mix, 0, more);
     ProgressBar bar(showProgress);
-    bool more = output.sampleCount > 0;
-    while (more) {
-        bar.show(renderedPercent(sequencer.copyPosition, output.sampleCount));
-        more = stepRow(sequencer, image.data(), output);
+    while (more && sequencer.copyPosition < range.to) {
+        bar.show(renderedPercent(sequencer.copyPosition, static_cast<std::uint32_t>(range.to)));
+        more = stepRow(sequencer, output.samples, output);
     }
     bar.clear();
+    const auto first = static_cast<std::ptrdiff_t>(range.from);
+    const auto last = static_cast<std::ptrdiff_t>(range.to);
+    image.assign(output.samples + first, output.samples + last);
 
     Summary summary;
-    summary.samples = output.sampleCount;
+    summary.samples = static_cast<std::uint32_t>(image.size());
     for (std::int16_t s : image) {
         summary.peak = std::max(summary.peak, std::abs(static_cast<int>(s)));
     }
-    for (float mix : sequencer.mixBuffer) {
-        const double scaled = scaleMixSample(mix, song.masterVolume);
+    for (auto mix = sequencer.mixBuffer.begin() + first; mix != sequencer.mixBuffer.begin() + last; ++mix) {
+        const double scaled = scaleMixSample(*mix, song.masterVolume);
         // Truncation keeps everything above -32769 and below 32768 in range.
         if (scaled >= 32768.0 || scaled <= -32769.0) {
             summary.wrapped += 1;
@@ -137,47 +147,99 @@ std::string peakText(int peak)
     return text;
 }
 
-int renderCommand(const RenderArguments& arguments)
+// Renders `range` of the song into the file `out` and prints the summary
+// line, headed by `label`; false (with the message printed) on failure.
+bool renderInto(const std::string& out, const std::string& label, const Song& song, const SongRange& range,
+                const RenderArguments& arguments)
 {
-    SongInput input;
-    std::string error;
-    if (!loadPlayableSong(arguments.song, input, error)) {
-        std::cerr << error << '\n';
-        return 1;
-    }
-
     // Open first, so that an unwritable target fails before a long render.
-    OutputFile file(arguments.out);
+    OutputFile file(out);
     if (!file.open()) {
         std::cerr << file.error() << '\n';
-        return 1;
+        return false;
     }
     std::vector<std::int16_t> image;
     const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) != 0;
     Summary summary;
     try {
-        summary = render(*input.song, image, showProgress);
+        summary = render(song, range, image, showProgress);
     } catch (const std::bad_alloc&) {
-        std::cerr << input.name << ": not enough memory to render the song\n";
-        return 1;
+        std::cerr << label << ": not enough memory to render the song\n";
+        return false;
     }
 
     if (!arguments.raw) {
         const auto header = wavHeader(summary.samples);
         if (!file.write(header.data(), header.size())) {
             std::cerr << file.error() << '\n';
-            return 1;
+            return false;
         }
     }
     if (!writeSamples(file, image) || !file.commit()) {
         std::cerr << file.error() << '\n';
-        return 1;
+        return false;
     }
 
     // Standard output carries the sound when OUT is "-".
-    std::ostream& report = arguments.out == "-" ? std::cerr : std::cout;
-    report << input.name << ": " << duration(summary.samples) << ", peak " << peakText(summary.peak) << ", "
+    std::ostream& report = out == "-" ? std::cerr : std::cout;
+    report << label << ": " << duration(summary.samples) << ", peak " << peakText(summary.peak) << ", "
            << summary.wrapped << (summary.wrapped == 1 ? " sample" : " samples") << " wrapped around\n";
+    return true;
+}
+
+// One file per channel that plays notes and is heard under --mute and
+// --solo: the range with every other channel muted.
+bool renderStems(const std::string& folder, const SongInput& input, const SongRange& range,
+                 const RenderArguments& arguments)
+{
+    const std::vector<int> channels = stemChannels(*input.song, range.mix);
+    if (channels.empty()) {
+        std::cerr << input.name << ": no channel that plays notes is heard; no stems written\n";
+        return false;
+    }
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::cerr << folder << ": " << std::strerror(errno) << '\n';
+        return false;
+    }
+    struct stat info{};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        std::cerr << folder << ": not a folder\n";
+        return false;
+    }
+    for (int channel : channels) {
+        SongRange stem = range;
+        stem.mix = ChannelMix{};
+        stem.mix.setSoloed(channel, true);
+        const std::string path = stemPath(folder, channel, arguments.raw);
+        if (!renderInto(path, path, *input.song, stem, arguments)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int renderCommand(const RenderArguments& arguments)
+{
+    if (arguments.out.empty() && arguments.stems.empty()) {
+        throw CLI::RequiredError("OUT (or --stems DIR)");
+    }
+    SongInput input;
+    std::string error;
+    if (!loadPlayableSong(arguments.song, input, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    SongRange range;
+    if (!resolveRange(arguments.range, *input.song, range, error)) {
+        std::cerr << input.name << ": " << error << '\n';
+        return 1;
+    }
+    if (!arguments.out.empty() && !renderInto(arguments.out, input.name, *input.song, range, arguments)) {
+        return 1;
+    }
+    if (!arguments.stems.empty() && !renderStems(arguments.stems, input, range, arguments)) {
+        return 1;
+    }
     return 0;
 }
 
@@ -189,11 +251,21 @@ void addRenderCommand(CLI::App& app, int& status)
     auto* command = app.add_subcommand("render", "Render a song into a WAV file");
     command->add_option("SONG", arguments.song, "Song block or song text to render; - for standard input")
         ->required();
-    command->add_option("OUT", arguments.out, "WAV file to write; - for standard output")->required();
+    command->add_option("OUT", arguments.out, "WAV file to write; - for standard output (needed unless --stems)");
     command->add_flag("--raw", arguments.raw, "Write the 16-bit samples alone, without the WAV header");
     command->add_flag("-q,--quiet", arguments.quiet, "Show no progress bar");
+    addRangeOptions(*command, arguments.range, true);
+    command->add_option("--stems", arguments.stems,
+                        "Also write one file per channel that plays notes, DIR/channel-1.wav and so on, "
+                        "each with every other channel muted")
+        ->type_name("DIR");
     command->footer("Writes 16-bit mono PCM at 44100 samples per second, exactly the samples the players "
                     "play, whole or not at all. Ends with one line: duration, peak level, and how many "
-                    "samples wrapped around (a mix beyond the 16-bit range, heard as distortion).");
+                    "samples wrapped around (a mix beyond the 16-bit range, heard as distortion).\n"
+                    "--start and --end take an order entry and a row, counted from 0: the song is rendered "
+                    "from its start, so that everything sounding at --start is exactly as in the whole "
+                    "song, and written from --start up to where --end begins. --mute and --solo take "
+                    "channel numbers 1 to 8: the other channels sound exactly as in the full mix; solo "
+                    "wins over mute. --stems honours all four: a stem for each channel heard.");
     command->callback([&status] { status = renderCommand(arguments); });
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "player/escape_scanner.h"
 
@@ -37,5 +38,38 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"unfinishedSequence", "\x1b[1;", false, true},
                     KeyCase{"unfinishedApplicationMode", "\x1bO", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The keys of the interactive player, read one after another.
+std::string keysIn(const std::string& typed)
+{
+    std::string keys;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(typed.data());
+    for (std::size_t i = 0; i < typed.size();) {
+        KeyPress key;
+        const std::size_t taken = decodeKey(bytes + i, typed.size() - i, key);
+        EXPECT_GE(taken, 1u);
+        i += taken;
+        switch (key.kind) {
+        case KeyPress::Kind::none: keys += '.'; break;
+        case KeyPress::Kind::escape: keys += 'E'; break;
+        case KeyPress::Kind::left: keys += '<'; break;
+        case KeyPress::Kind::right: keys += '>'; break;
+        case KeyPress::Kind::character: keys += key.character; break;
+        }
+    }
+    return keys;
+}
+
+TEST(KeyDecoding, TellsArrowsEscapeAndCharactersAndPassesOverOtherKeys)
+{
+    EXPECT_EQ(keysIn(" q3s1"), " q3s1");
+    EXPECT_EQ(keysIn("\x1b[C\x1b[D"), "><");
+    EXPECT_EQ(keysIn("\x1bOC\x1bOD"), "><") << "application cursor mode";
+    EXPECT_EQ(keysIn("\x1b[1;5C"), ">") << "with a modifier";
+    EXPECT_EQ(keysIn("\x1b[A\x1b[6~\x1bx1"), "...1") << "up, page down, Alt+x";
+    EXPECT_EQ(keysIn("\x1b"), "E");
+    EXPECT_EQ(keysIn("\x1b\x1b[C"), "E>");
+    EXPECT_EQ(keysIn("\t\x7f\xc3\xa9"), "....") << "control, delete, UTF-8";
+}
 
 }  // namespace

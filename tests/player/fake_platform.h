@@ -4,15 +4,57 @@
 // (by `pauseAdvance` ms, so a test can make the wait end on an exact
 // millisecond), Escape presses scripted by the number of the query, and a
 // log of every call with copies of the image as it was when playback
-// started and when it was stopped.
+// started and when it was stopped. Its sound stream plays in real time by
+// that clock and keeps every sample it will have played; keys are typed at
+// scripted times.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "player/platform.h"
+#include "player/real_time_pace.h"
+
+// Plays by the fake clock. `samples` holds, by stream position, every
+// sample played or still to play: dropped samples leave it.
+class FakeStream final : public SoundStream {
+public:
+    explicit FakeStream(const std::uint32_t& now) : now_(now) {}
+
+    void write(const std::int16_t* data, std::size_t count) override
+    {
+        pace_.update(samples.size(), time());
+        samples.insert(samples.end(), data, data + count);
+        pace_.update(samples.size(), time());
+    }
+
+    std::uint64_t played() override { return pace_.update(samples.size(), time()); }
+
+    std::uint64_t dropQueued() override
+    {
+        const std::uint64_t played = pace_.update(samples.size(), time());
+        samples.resize(std::min<std::uint64_t>(samples.size(), played + deviceHolds));
+        pace_.dropUnplayed();
+        drops += 1;
+        return samples.size();
+    }
+
+    std::vector<std::int16_t> samples;
+    int drops = 0;
+    // Samples written that a drop keeps, as a device keeps what it holds.
+    std::uint64_t deviceHolds = 0;
+
+private:
+    std::uint64_t time() const { return std::uint64_t{now_} * 1000u; }
+
+    const std::uint32_t& now_;
+    RealTimePace pace_;
+};
 
 class FakePlatform : public Platform {
 public:
@@ -20,6 +62,9 @@ public:
     std::uint32_t pauseAdvance = 0;  // 0: advance by the pause asked for
     std::set<int> escapeOnQuery;  // 1-based numbers of escapePressed calls that see Escape
     bool soundStarts = true;
+    // Keys typed, by the clock's time: each is read once the clock has
+    // reached it.
+    std::multimap<std::uint32_t, KeyPress> keysAt;
 
     std::vector<std::string> events;  // "start", "escape?", "pause 50", "stop"
     int escapeQueries = 0;
@@ -63,6 +108,25 @@ public:
         events.push_back("escape?");
         escapeQueries += 1;
         return escapeOnQuery.count(escapeQueries) != 0;
+    }
+
+    std::unique_ptr<SoundStream> openStream() override
+    {
+        events.push_back("open stream");
+        if (!soundStarts) {
+            return nullptr;
+        }
+        return std::make_unique<FakeStream>(now);
+    }
+
+    KeyPress nextKey() override
+    {
+        if (keysAt.empty() || keysAt.begin()->first > now) {
+            return KeyPress{};
+        }
+        const KeyPress key = keysAt.begin()->second;
+        keysAt.erase(keysAt.begin());
+        return key;
     }
 
     // The samples of a copied image (after its 44-byte header).

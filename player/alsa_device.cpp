@@ -1,0 +1,49 @@
+#include "player/alsa_device.h"
+
+#include <alsa/asoundlib.h>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr unsigned sampleRate = 44100;
+constexpr unsigned deviceLatencyMicroseconds = 100000;
+
+// ALSA prints its own complaints on standard error; the programs print
+// nothing of the kind.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+snd_pcm_t* openAlsaDevice()
+{
+    snd_lib_error_set_handler(ignoreAlsaError);
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        return nullptr;
+    }
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1,
+                           deviceLatencyMicroseconds) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
+    return pcm;
+}
+
+// Dropping and closing wait for the sound server's answer, which a stalled
+// server never gives. They run on a thread of their own that is given a
+// moment and then left to finish by itself: nothing it does reads the
+// samples, which ALSA copied at each write.
+void closeAlsaDevice(snd_pcm_t* pcm, std::chrono::milliseconds limit)
+{
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([pcm, closed] {
+        snd_pcm_drop(pcm);
+        snd_pcm_close(pcm);
+        closed->set_value();
+    }).detach();
+    done.wait_for(limit);
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Output files that are not plain files: a pipe named as OUT is written
+# into as it is (a file renamed over it would replace it, as it would
+# replace /dev/null), for render, compile and dump alike.
+set -uo pipefail
+rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1
+failures=0
+passed=0
+check() {
+    if "${@:2}"; then passed=$((passed + 1)); else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+
+song="$SOURCE_DIR/tests/songs/render/notes.txt"
+"$VORNEL" render --quiet "$song" expected.wav > /dev/null
+"$VORNEL" compile "$song" expected.bin
+
+mkfifo pipe
+for command in "render --quiet $song" "compile $song"; do
+    name=${command%% *}
+    timeout 30 cat pipe > "$name.got" &
+    reader=$!
+    timeout 30 $VORNEL $command pipe > /dev/null 2> "$name.err"
+    status=$?
+    wait "$reader"
+    check "$name into a pipe: status 0" test "$status" -eq 0
+    check "$name into a pipe: it is still a pipe" test -p pipe
+    check "$name into a pipe: no temporary file left" test -z "$(ls -A | grep '^\.pipe')"
+done
+check "render into a pipe: the WAV came through" cmp -s render.got expected.wav
+check "compile into a pipe: the block came through" cmp -s compile.got expected.bin
+
+echo "$passed passed, $failures failed"
+test "$failures" -eq 0

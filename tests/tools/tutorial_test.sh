@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# docs/tutorial.md stays true: every whole song it shows (a code block
+# beginning with "# first.txt, step") is a playable song, and the last one
+# gives the stems the tutorial names.
+set -uo pipefail
+rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1
+failures=0
+passed=0
+check() {
+    if "${@:2}"; then passed=$((passed + 1)); else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+
+awk '/^```$/ { if (inside) { inside = 0; close(file) } else { inside = 1; n += 1; file = "block" n ".txt" } next }
+     inside { print > file }' "$SOURCE_DIR/docs/tutorial.md"
+songs=()
+for block in block*.txt; do
+    head -1 "$block" | grep -q '^# first.txt, step' && songs+=("$block")
+done
+check "the tutorial shows three whole songs" test "${#songs[@]}" -eq 3
+for song in "${songs[@]}"; do
+    check "$(head -1 "$song") compiles" "$VORNEL" compile "$song" "$song.bin"
+done
+last="${songs[${#songs[@]}-1]}"
+"$VORNEL" render --quiet --stems stems "$last" > /dev/null
+check "the last song's stems" test "$(cd stems && echo *)" = "channel-1.wav channel-2.wav channel-3.wav"
+"$VORNEL" render --quiet --start 2 --end 3 "$last" answer.wav > /dev/null
+check "render --start 2 --end 3" test -s answer.wav
+
+echo "$passed passed, $failures failed"
+test "$failures" -eq 0

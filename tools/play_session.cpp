@@ -1,0 +1,258 @@
+#include "tools/play_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tools/song_range.h"
+
+namespace {
+
+// How far the writing may run ahead of what is heard: enough to ride out a
+// busy moment, little enough that a key is heard soon (a row may be
+// rendered ahead on top of it).
+constexpr std::uint64_t aheadSamples = 44100 * 200 / 1000;
+constexpr std::uint32_t loopMilliseconds = 10;
+constexpr std::uint32_t watchMilliseconds = 250;
+// The stretch the level meter measures.
+constexpr std::uint64_t meterSamples = 44100 * 50 / 1000;
+// Holds more than is ever written ahead of what is heard.
+constexpr std::size_t recentSize = 1u << 17;
+
+}  // namespace
+
+PlaySession::PlaySession(Platform& platform, SoundStream& stream, PlayDisplay& display, std::unique_ptr<Song> song,
+                         const PlaySettings& settings)
+    : platform_(platform),
+      stream_(stream),
+      display_(display),
+      settings_(settings),
+      song_(std::move(song)),
+      timeline_(std::make_shared<SongTimeline>(*song_)),
+      loopStart_(settings.start),
+      recent_(recentSize, 0),
+      mix_(settings.mix)
+{
+    sequencer_.setRenderThreads(settings.renderThreads);
+}
+
+int PlaySession::run()
+{
+    written_ = stream_.played();
+    renderTo(timeline_->sampleOf(settings_.start));
+    lastWatch_ = platform_.milliseconds();
+    while (!quit_) {
+        for (KeyPress key = platform_.nextKey(); key.kind != KeyPress::Kind::none && !quit_;
+             key = platform_.nextKey()) {
+            handleKey(key);
+        }
+        if (quit_) {
+            break;
+        }
+        reloadIfChanged();
+        if (!paused_) {
+            fill();
+            if (ended_ && stream_.played() >= written_) {
+                break;
+            }
+        }
+        display_.show(status());
+        platform_.pause(loopMilliseconds);
+    }
+    display_.finish(status());
+    return 0;
+}
+
+void PlaySession::handleKey(const KeyPress& key)
+{
+    const bool choosingSolo = choosingSolo_;
+    choosingSolo_ = false;
+    if (key.kind == KeyPress::Kind::escape || key.is('q')) {
+        quit_ = true;
+    } else if (key.kind == KeyPress::Kind::left) {
+        jumpEntries(-1);
+    } else if (key.kind == KeyPress::Kind::right) {
+        jumpEntries(1);
+    } else if (key.is(' ')) {
+        togglePause();
+    } else if (key.is('s')) {
+        choosingSolo_ = !choosingSolo;
+    } else if (key.is('0')) {
+        mix_.clearSolos();
+        applyMixFading(mix_, sequencer_);
+    } else if (key.kind == KeyPress::Kind::character && key.character >= '1' && key.character <= '8') {
+        const int channel = key.character - '1';
+        if (choosingSolo) {
+            mix_.toggleSolo(channel);
+        } else {
+            mix_.toggleMute(channel);
+        }
+        applyMixFading(mix_, sequencer_);
+    }
+}
+
+void PlaySession::togglePause()
+{
+    if (paused_) {
+        paused_ = false;
+        segments_.push_back(Segment{written_, next_, timeline_});
+        return;
+    }
+    paused_ = true;
+    ended_ = false;
+    // What is still queued is dropped; playing goes on later from the first
+    // sample that will not have been heard.
+    written_ = stream_.dropQueued();
+    while (segments_.size() > 1 && segments_.back().streamStart > written_) {
+        segments_.pop_back();
+    }
+    const Segment& last = segments_.back();
+    const std::uint64_t resume = last.songSample + (written_ - last.streamStart);
+    if (last.timeline == timeline_ && passValid_ && resume >= passStart_ && resume <= sequencer_.copyPosition) {
+        next_ = resume;  // still in the sequencer's buffer
+    } else {
+        renderTo(timeline_->sampleOf(timeline_->clamp(last.timeline->positionAt(resume))));
+    }
+}
+
+void PlaySession::jumpEntries(int step)
+{
+    const SongPosition here = currentPosition();
+    const std::int64_t entry = std::clamp<std::int64_t>(std::int64_t{here.entry} + step, 0, timeline_->entries() - 1);
+    if (step > 0 && entry == here.entry) {
+        return;  // no entry after the last
+    }
+    written_ = stream_.dropQueued();
+    renderTo(timeline_->sampleOf(SongPosition{static_cast<std::uint32_t>(entry), 0}));
+}
+
+void PlaySession::reloadIfChanged()
+{
+    if (settings_.watched == nullptr ||
+        static_cast<std::uint32_t>(platform_.milliseconds() - lastWatch_) < watchMilliseconds) {
+        return;
+    }
+    lastWatch_ = platform_.milliseconds();
+    if (!settings_.watched->changed()) {
+        return;
+    }
+    std::string error;
+    std::unique_ptr<Song> song = settings_.watched->load(error);
+    if (!song) {
+        message_ = error;  // the last good song plays on
+        return;
+    }
+    message_.clear();
+    const SongPosition here = currentPosition();
+    auto timeline = std::make_shared<SongTimeline>(*song);
+    loopStart_ = timeline->clamp(loopStart_);
+    const std::uint64_t target = timeline->sampleOf(timeline->clamp(here));
+
+    written_ = stream_.dropQueued();
+    // The old song stays until the sequencer has been started on the new.
+    std::unique_ptr<Song> old = std::move(song_);
+    song_ = std::move(song);
+    timeline_ = std::move(timeline);
+    passValid_ = false;
+    renderTo(target);
+}
+
+void PlaySession::fill()
+{
+    while (!ended_ && written_ - std::min(written_, stream_.played()) < aheadSamples) {
+        if (next_ < sequencer_.copyPosition) {
+            write(std::min<std::uint64_t>(sequencer_.copyPosition - next_, aheadSamples));
+        } else if (moreRows_) {
+            moreRows_ = stepRow(sequencer_, output_.samples, output_);
+        } else if (settings_.loop) {
+            renderTo(timeline_->sampleOf(loopStart_));
+        } else {
+            ended_ = true;
+        }
+    }
+}
+
+void PlaySession::write(std::uint64_t count)
+{
+    const std::int16_t* samples = output_.samples + next_;
+    stream_.write(samples, static_cast<std::size_t>(count));
+    for (std::uint64_t k = 0; k < count; ++k) {
+        recent_[(written_ + k) % recentSize] = samples[k];
+    }
+    next_ += count;
+    written_ += count;
+}
+
+void PlaySession::renderTo(std::uint64_t sample)
+{
+    const std::uint64_t rowStart = sample - sample % timeline_->rowSamples();
+    if (passValid_ && rowStart >= sequencer_.copyPosition) {
+        // The rows rendered so far lead there.
+        applyMixAtOnce(mix_, sequencer_);
+        renderSilentlyTo(sequencer_, output_, rowStart, moreRows_);
+    } else {
+        output_ = startSequencerAt(sequencer_, *song_, mix_, rowStart, moreRows_);
+        passStart_ = rowStart;
+        passValid_ = true;
+    }
+    next_ = sample;
+    ended_ = false;
+    segments_.push_back(Segment{written_, next_, timeline_});
+}
+
+PlaySession::Heard PlaySession::heard()
+{
+    const std::uint64_t played = stream_.played();
+    while (segments_.size() > 1 && segments_[1].streamStart <= played) {
+        segments_.pop_front();
+    }
+    const Segment& segment = segments_.front();
+    const std::uint64_t offset = played > segment.streamStart ? played - segment.streamStart : 0;
+    return Heard{std::min(segment.songSample + offset, segment.timeline->totalSamples()), segment.timeline};
+}
+
+PlaySession::Heard PlaySession::shown()
+{
+    // Paused, the place where playing will go on: the sound the device
+    // still holds fades out within a moment, and the time stands still at
+    // once.
+    if (paused_) {
+        return Heard{std::min(next_, timeline_->totalSamples()), timeline_};
+    }
+    return heard();
+}
+
+SongPosition PlaySession::currentPosition()
+{
+    // After a jump, the place jumped to, even before it is heard.
+    const Segment& last = segments_.back();
+    if (paused_) {
+        return timeline_->positionAt(next_);
+    }
+    if (last.streamStart > stream_.played()) {
+        return timeline_->clamp(last.timeline->positionAt(last.songSample));
+    }
+    const Heard now = heard();
+    return timeline_->clamp(now.timeline->positionAt(now.sample));
+}
+
+PlayStatus PlaySession::status()
+{
+    const Heard now = shown();
+    const SongTimeline& timeline = *now.timeline;
+    PlayStatus status;
+    status.position = timeline.positionAt(now.sample);
+    status.pattern = timeline.patternOf(status.position.entry);
+    status.entries = timeline.entries();
+    status.patternRows = timeline.rowsOf(status.position.entry);
+    status.sample = now.sample;
+    status.totalSamples = timeline.totalSamples();
+    const std::uint64_t played = std::min(stream_.played(), written_);
+    for (std::uint64_t k = played - std::min(played, meterSamples); k < played; ++k) {
+        status.peak = std::max(status.peak, std::abs(static_cast<int>(recent_[k % recentSize])));
+    }
+    status.paused = paused_;
+    status.choosingSolo = choosingSolo_;
+    status.mix = mix_;
+    status.message = message_;
+    return status;
+}

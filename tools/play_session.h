@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/platform.h"
+#include "sequencer/sequencer.h"
+#include "tools/channel_mix.h"
+#include "tools/song_position.h"
+
+// What the interactive player shows: where the song is heard, how loud, and
+// how it is set.
+struct PlayStatus {
+    SongPosition position;  // the row being heard
+    std::uint8_t pattern = 0;  // the pattern of that order entry
+    std::uint32_t entries = 0;  // the order list's length
+    std::uint32_t patternRows = 0;
+    std::uint64_t sample = 0;  // the sample being heard, within the song
+    std::uint64_t totalSamples = 0;
+    int peak = 0;  // largest magnitude of what just played, 0 to 32768
+    bool paused = false;
+    bool choosingSolo = false;  // 's' was typed; a digit follows
+    ChannelMix mix;
+    std::string message;  // why the edited song could not be loaded; empty when it could
+};
+
+// Shows the status; show() is called many times a second, and draws only
+// what changed.
+class PlayDisplay {
+public:
+    virtual ~PlayDisplay() = default;
+    virtual void show(const PlayStatus& status) = 0;
+    // The last status, when the session ends.
+    virtual void finish(const PlayStatus& status) = 0;
+};
+
+// The song as it stands on disk, for playing an edited song at once.
+class SongSource {
+public:
+    virtual ~SongSource() = default;
+    // True when the song has changed since it was last loaded and looks
+    // complete (it has stayed the same for a moment).
+    virtual bool changed() = 0;
+    // Loads it again: the song (meeting the song limits), or null and a
+    // one-line reason ("file:line:column: message" for a song text).
+    virtual std::unique_ptr<Song> load(std::string& error) = 0;
+};
+
+struct PlaySettings {
+    SongPosition start;  // where playing begins, and where a loop goes back to
+    ChannelMix mix;  // set before playing: exact
+    bool loop = false;
+    unsigned renderThreads = 1;
+    SongSource* watched = nullptr;  // reload the song when it changes
+};
+
+// The interactive player. It renders only a little ahead of what is heard,
+// so that a key takes effect soon, and feeds a sound stream:
+// - space pauses and resumes; the left and right arrows jump to the
+//   previous and next order entry; q or Escape ends;
+// - the digits 1 to 8 mute and unmute channels; 's' and a digit solo a
+//   channel (or take its solo back); 0 takes every solo back;
+// - a change of mute or solo fades over a few milliseconds; everything
+//   else comes out exactly as a render of the song would: a jump renders
+//   on without sound up to the new place (from the song's start when it
+//   lies behind), and so does an edited song.
+class PlaySession {
+public:
+    // `song` must meet the song limits and `settings.start` lie in it.
+    PlaySession(Platform& platform, SoundStream& stream, PlayDisplay& display, std::unique_ptr<Song> song,
+                const PlaySettings& settings);
+
+    // Plays until the song has been heard to its end (never, with loop) or
+    // the user quits. Returns 0.
+    int run();
+
+private:
+    // A stretch of the stream that plays the song on from one place.
+    struct Segment {
+        std::uint64_t streamStart;  // stream position of its first sample
+        std::uint64_t songSample;  // the song's sample there
+        std::shared_ptr<const SongTimeline> timeline;  // of the song it played
+    };
+    struct Heard {
+        std::uint64_t sample;
+        std::shared_ptr<const SongTimeline> timeline;
+    };
+
+    void handleKey(const KeyPress& key);
+    void togglePause();
+    void jumpEntries(int step);
+    void reloadIfChanged();
+    void fill();
+    void write(std::uint64_t count);
+    // Makes `sample` the next to be written: renders without sound up to
+    // its row, from the song's start unless the rows rendered so far lead
+    // there; a new stretch of the stream begins with it.
+    void renderTo(std::uint64_t sample);
+    // What is heard now, and the place of that in the current song.
+    Heard heard();
+    // What the status shows: what is heard, or where a pause will go on.
+    Heard shown();
+    SongPosition currentPosition();
+    PlayStatus status();
+
+    Platform& platform_;
+    SoundStream& stream_;
+    PlayDisplay& display_;
+    PlaySettings settings_;
+    std::unique_ptr<Song> song_;
+    std::shared_ptr<const SongTimeline> timeline_;
+    SongPosition loopStart_;
+
+    Sequencer sequencer_;
+    RenderOutput output_;
+    bool moreRows_ = false;
+    // The sequencer's buffer holds the song rendered from this sample on
+    // (up to its copyPosition); false once the song has been replaced.
+    std::uint64_t passStart_ = 0;
+    bool passValid_ = false;
+
+    std::uint64_t next_ = 0;  // the song's sample to be written next
+    std::uint64_t written_ = 0;  // the stream position after the last sample written
+    std::deque<Segment> segments_;
+    std::vector<std::int16_t> recent_;  // the last samples written, by stream position
+
+    ChannelMix mix_;
+    bool paused_ = false;
+    bool ended_ = false;  // the song's last sample has been written
+    bool quit_ = false;
+    bool choosingSolo_ = false;
+    std::string message_;
+    std::uint32_t lastWatch_ = 0;
+};
