@@ -6,7 +6,8 @@
 #include <string>
 
 #include "song/song.h"
-#include "tools/channel_mix.h"
+#include "sequencer/channel_mix.h"
+#include "tools/channel_list.h"
 #include "tools/song_position.h"
 
 // The options that choose a part of a song and its channels, shared by

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "song/song.h"
-#include "tools/channel_mix.h"
+#include "sequencer/channel_mix.h"
+#include "tools/channel_list.h"
 
 // The channels (counted from 0) that get a stem: those that play a note
 // somewhere in the order list (a note with an instrument that exists) and

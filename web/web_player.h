@@ -9,7 +9,7 @@
 #include "sequencer/sequencer.h"
 #include "song/song.h"
 #include "song/song_records.h"
-#include "web/channel_choice.h"
+#include "sequencer/channel_mix.h"
 
 // A place in a song: an order entry and a row of its pattern, both from 0.
 struct SongPosition {
@@ -87,7 +87,7 @@ public:
     // on, so that the other channels sum exactly as in the full mix.
     void setMuted(int channel, bool muted, bool fade);
     void setSoloed(int channel, bool soloed, bool fade);
-    const ChannelChoice& channels() const { return channels_; }
+    const ChannelMix& channels() const { return channels_; }
 
 private:
     void rewind();
@@ -107,7 +107,7 @@ private:
 
     Sequencer sequencer_;
     RenderOutput output_;
-    ChannelChoice channels_;
+    ChannelMix channels_;
     bool ended_ = true;
     SongPosition rowPosition_;
     std::uint32_t rowStart_ = 0;

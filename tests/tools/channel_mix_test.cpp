@@ -4,7 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "tools/channel_mix.h"
+#include "sequencer/channel_mix.h"
+#include "tools/channel_list.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include "sequencer/sequencer.h"
 #include "song/song_reader.h"
-#include "tools/channel_mix.h"
+#include "sequencer/channel_mix.h"
+#include "tools/channel_list.h"
 #include "synth/random.h"
 #include "player/test_songs.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 class Sequencer;
 
@@ -36,13 +35,6 @@ private:
     std::uint8_t muted_ = 0;
     std::uint8_t soloed_ = 0;
 };
-
-// Reads a list of channel numbers 1 to 8, comma-separated ("1,3,5"), into a
-// mask (bit 0 for channel 1). On failure returns false and sets `error`.
-bool parseChannelList(const std::string& text, std::uint8_t& mask, std::string& error);
-
-// "1,3,5" for a mask; empty for none.
-std::string channelListText(std::uint8_t mask);
 
 // Sets every channel of the sequencer to be heard or not as `mix` says:
 // at once (exact), or fading over a few milliseconds (while playing).

@@ -1,6 +1,6 @@
-#include "tools/channel_mix.h"
+#include "tools/channel_list.h"
 
-#include "sequencer/sequencer.h"
+#include "song/song.h"
 
 bool parseChannelList(const std::string& text, std::uint8_t& mask, std::string& error)
 {
@@ -32,18 +32,4 @@ std::string channelListText(std::uint8_t mask)
         }
     }
     return text;
-}
-
-void applyMixAtOnce(const ChannelMix& mix, Sequencer& sequencer)
-{
-    for (int channel = 0; channel < channelCount; ++channel) {
-        sequencer.setMuted(channel, !mix.audible(channel));
-    }
-}
-
-void applyMixFading(const ChannelMix& mix, Sequencer& sequencer)
-{
-    for (int channel = 0; channel < channelCount; ++channel) {
-        sequencer.fadeMuted(channel, !mix.audible(channel));
-    }
 }
