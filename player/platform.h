@@ -4,8 +4,8 @@
 #include <cstdint>
 
 // What the player takes from the operating system: asynchronous playback of
-// a WAV image held in memory, a millisecond clock, a pause and the Escape
-// key. One implementation per system, and a fake for the tests.
+// a WAV image held in memory, a millisecond clock, a pause, the Escape
+// key and how much memory there is. One implementation per system, and a fake for the tests.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -27,4 +27,9 @@ public:
 
     // True when Escape is down or has been pressed since the last call.
     virtual bool escapePressed() = 0;
+
+    // Bytes of memory the program can still allocate (see
+    // systemMemoryAvailable); the player asks before it allocates the song's
+    // buffers.
+    virtual std::uint64_t memoryAvailable() = 0;
 };

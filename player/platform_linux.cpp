@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "player/alsa_playback.h"
+#include "player/memory_budget.h"
 #include "player/system_platform.h"
 #include "player/terminal_keys.h"
 
@@ -28,6 +29,7 @@ public:
     std::uint32_t milliseconds() override;
     void pause(std::uint32_t ms) override;
     bool escapePressed() override { return keys_.escapePressed(); }
+    std::uint64_t memoryAvailable() override { return systemMemoryAvailable(); }
 
 private:
     void watchSignals();

@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "player/memory_budget.h"
 #include "player/system_platform.h"
 
 namespace {
@@ -22,6 +23,7 @@ public:
     std::uint32_t milliseconds() override { return timeGetTime(); }
     void pause(std::uint32_t ms) override { Sleep(ms); }
     bool escapePressed() override { return GetAsyncKeyState(VK_ESCAPE) != 0; }
+    std::uint64_t memoryAvailable() override { return systemMemoryAvailable(); }
 };
 
 }  // namespace

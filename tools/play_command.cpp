@@ -1,18 +1,27 @@
 #include <iostream>
 
+#include "player/memory_budget.h"
 #include "player/player.h"
 #include "player/system_platform.h"
+#include "song/song_limits.h"
+#include "song/song_loader.h"
 #include "tools/commands.h"
-#include "tools/song_input.h"
 
 namespace {
 
 int play(const std::string& path)
 {
-    SongInput input;
+    LoadedSong input;
     std::string error;
-    if (!loadPlayableSong(path, input, error)) {
+    if (!loadPlayableSongFile(path, input, error)) {
         std::cerr << error << '\n';
+        return 1;
+    }
+    // Said here with the song's name; the player would refuse it too.
+    const std::string shortage =
+        memoryShortage(renderMemoryNeed(songSampleCount(*input.song)), systemMemoryAvailable());
+    if (!shortage.empty()) {
+        std::cerr << input.name << ": " << shortage << '\n';
         return 1;
     }
     input.song.reset();  // the player reads the block itself

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "player/memory_budget.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
+#include "song/song_limits.h"
+#include "song/song_loader.h"
 #include "synth/random.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
-#include "tools/song_input.h"
 
 namespace {
 
@@ -135,10 +137,17 @@ std::string peakText(int peak)
 
 int renderCommand(const RenderArguments& arguments)
 {
-    SongInput input;
+    LoadedSong input;
     std::string error;
-    if (!loadPlayableSong(arguments.song, input, error)) {
+    if (!loadPlayableSongFile(arguments.song, input, error)) {
         std::cerr << error << '\n';
+        return 1;
+    }
+
+    const std::string shortage =
+        memoryShortage(renderMemoryNeed(songSampleCount(*input.song)), systemMemoryAvailable());
+    if (!shortage.empty()) {
+        std::cerr << input.name << ": " << shortage << '\n';
         return 1;
     }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ public:
     std::uint32_t pauseAdvance = 0;  // 0: advance by the pause asked for
     std::set<int> escapeOnQuery;  // 1-based numbers of escapePressed calls that see Escape
     bool soundStarts = true;
+    std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();  // what memoryAvailable says
 
     std::vector<std::string> events;  // "start", "escape?", "pause 50", "stop"
     int escapeQueries = 0;
@@ -64,6 +66,8 @@ public:
         escapeQueries += 1;
         return escapeOnQuery.count(escapeQueries) != 0;
     }
+
+    std::uint64_t memoryAvailable() override { return memory; }
 
     // The samples of a copied image (after its 44-byte header).
     static std::vector<std::int16_t> samplesOf(const std::vector<std::uint8_t>& image)
