@@ -97,6 +97,11 @@ struct LeadCase {
     long renderAheadQueries;  // Escape looks before the wait
 };
 
+void PrintTo(const LeadCase& c, std::ostream* out)
+{
+    *out << nameOf(c.build) << " build, " << c.songRows << " rows";
+}
+
 class Lead : public testing::TestWithParam<LeadCase> {};
 
 TEST_P(Lead, RendersTheLeadThenPlaysAndRendersTheRestWithoutLookingAtEscapeBefore)
@@ -173,6 +178,12 @@ struct WaitCase {
     std::uint32_t clockAtStart;
     std::uint32_t endsAfter;  // ms from start to stop
 };
+
+void PrintTo(const WaitCase& c, std::ostream* out)
+{
+    *out << nameOf(c.build) << " build, " << c.rows << " rows at tempo " << c.tempo << ", clock from "
+         << c.clockAtStart;
+}
 
 class WaitEnd : public testing::TestWithParam<WaitCase> {};
 
