@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextError error;
     if (!parseSongText(text, records, error)) {
         FUZZ_REQUIRE(error.line >= 1 && error.column >= 1);
-        FUZZ_REQUIRE(!error.message.empty() && error.message.find('\n') == std::string::npos);
+        // One short line, with nothing in it that a terminal would act on.
+        FUZZ_REQUIRE(!error.message.empty() && error.message.size() <= 300);
+        for (char c : error.message) {
+            FUZZ_REQUIRE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+        }
         return 0;
     }
     FUZZ_REQUIRE(records.instruments.size() <= 255 && records.patterns.size() <= 255 && records.order.size() <= 255);
