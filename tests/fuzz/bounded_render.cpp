@@ -107,8 +107,10 @@ BoundedRender renderSongStart(Song& song, const RenderBudget& budget)
     if (tickLength >= 1.0) {
         samplesPerTick = static_cast<std::uint32_t>(std::min(tickLength, 110250.0));
     } else {
-        rows = static_cast<std::uint32_t>(affordable / 6.0);
-        if (rows == 0) {
+        // One row of six samples is always rendered unless it alone would
+        // take many budgets (many loud noise nodes on many channels).
+        rows = std::max(static_cast<std::uint32_t>(affordable / 6.0), 1u);
+        if (6.0 * perSample > budget.hardLimitFactor * budget.maxWork) {
             return {};
         }
         entries = firstRows(song, rows);

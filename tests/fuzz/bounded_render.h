@@ -13,6 +13,9 @@ struct RenderBudget {
     // Node evaluations (a noise node counts its expected redraws), summed
     // over every sample and every voice that can sound.
     double maxWork = 1e6;
+    // The first row is rendered (at one sample per tick) even beyond
+    // maxWork, up to this many times maxWork.
+    double hardLimitFactor = 16.0;
 };
 
 struct BoundedRender {
