@@ -1,6 +1,7 @@
 // A failed allocation of the song's buffers is one line and status 1, never
 // a crash: this program replaces the global operator new with one that
-// fails every request from a set size on.
+// fails every request from a set size on (each form of new and delete is
+// replaced, so that the sanitizers see them pair up).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,12 +31,41 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+
 void operator delete(void* memory) noexcept
 {
     std::free(memory);
 }
 
 void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
 {
     std::free(memory);
 }
