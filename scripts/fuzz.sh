@@ -48,11 +48,12 @@ replay() {
 }
 
 run() {  # run TARGET SECONDS
-  local target=$1 seconds=$2
+  local target=$1 seconds=$2 dict=()
   mkdir -p "$build/found/$target" "$build/faults"
+  [ -f "tests/fuzz/song_$target.dict" ] && dict=(-dict="tests/fuzz/song_$target.dict")
   # shellcheck disable=SC2086
   "$(program "$target")" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=8192 \
-    -print_final_stats=1 -artifact_prefix="$build/faults/$target-" ${FUZZ_FLAGS:-} \
+    -print_final_stats=1 -artifact_prefix="$build/faults/$target-" "${dict[@]}" ${FUZZ_FLAGS:-} \
     "$build/found/$target" "$corpus/$target" "$regressions/$target"
 }
 
