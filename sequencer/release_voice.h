@@ -19,3 +19,8 @@ struct ReleaseVoice {
     NoteState state;
     std::int32_t fadeRemaining = 0;
 };
+
+// The voice's next sample weighted by the square of the fade left,
+// single(single(r x g x volume) x g) with g = fadeRemaining / 500 before the
+// count goes down by one. Only while fadeRemaining > 0.
+float nextReleaseTerm(ReleaseVoice& voice);

@@ -1,5 +1,7 @@
 #include "sequencer/sequencer.h"
 
+#include "sequencer/effect_hooks.h"
+#include "synth/block_kernels.h"
 #include "synth/truncate.h"
 
 namespace {
@@ -14,26 +16,9 @@ inline void addToMix(float& mix, double term)
     mix = static_cast<float>(static_cast<double>(mix) + term);
 }
 
-void runTickHooks(NoteState& state)
-{
-    for (PlayEffect* effect : state.effectSlots) {
-        if (effect != nullptr) {
-            effect->onTick(state);
-        }
-    }
-}
+}  // namespace
 
-void runSampleHooks(NoteState& state)
-{
-    for (PlayEffect* effect : state.effectSlots) {
-        if (effect != nullptr) {
-            effect->onSample(state);
-        }
-    }
-}
-
-// One sample of a fading voice, weighted by the square of the fade left.
-float releaseContribution(ReleaseVoice& voice)
+float nextReleaseTerm(ReleaseVoice& voice)
 {
     const float g = static_cast<float>(static_cast<double>(voice.fadeRemaining) / 500.0);
     const float r = voice.instance->sample(voice.state);
@@ -42,8 +27,6 @@ float releaseContribution(ReleaseVoice& voice)
                                        * static_cast<double>(voice.state.volume));
     return static_cast<float>(static_cast<double>(u) * static_cast<double>(g));
 }
-
-}  // namespace
 
 double scaleMixSample(float mix, std::uint8_t masterVolume)
 {
@@ -122,6 +105,15 @@ std::uint32_t Sequencer::songLength() const
 
 void Sequencer::renderRow()
 {
+    if (renderPath == RenderPath::blocks) {
+        blocks_.renderRow(*this);
+        return;
+    }
+    renderRowSampleBySample();
+}
+
+void Sequencer::renderRowSampleBySample()
+{
     for (int ch = 0; ch < channelCount; ++ch) {
         for (int tick = 0; tick < ticksPerRow; ++tick) {
             renderTick(ch, renderPosition + static_cast<std::uint32_t>(tick) * samplesPerTick);
@@ -180,7 +172,7 @@ void Sequencer::renderTick(int channel, std::uint32_t tickStart)
             }
         }
         if (voice.fadeRemaining > 0) {
-            const double contribution = static_cast<double>(releaseContribution(voice));
+            const double contribution = static_cast<double>(nextReleaseTerm(voice));
             if (open) {
                 addToMix(mix[k], contribution);
             } else if (gain != 0.0) {

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "sequencer/block_renderer.h"
 #include "sequencer/channel_mute.h"
 #include "sequencer/note_state.h"
 #include "sequencer/release_voice.h"
@@ -16,6 +17,10 @@ struct RenderOutput {
     std::int16_t* samples = nullptr;
     std::uint32_t sampleCount = 0;
 };
+
+// How rows are rendered: by blocks (fast), or sample by sample as the
+// design states it (the reference the block rendering is held to).
+enum class RenderPath { blocks, samples };
 
 // Plays a Song's eight channels into whole-song 16-bit mono PCM at 44100
 // samples per second, one row (six ticks) at a time. The song must meet the
@@ -39,6 +44,8 @@ public:
     // Renders the current row (six ticks of all channels) at renderPosition,
     // converts it to 16-bit, and moves renderPosition on by a row.
     void renderRow();
+    // The same, one sample at a time, exactly as the design states it.
+    void renderRowSampleBySample();
 
     // Mutes or opens a channel from the next rendered sample on: at once
     // (exact: the other channels sum as in the full mix), or fading over
@@ -69,6 +76,7 @@ public:
     std::array<ReleaseVoice, channelCount> releaseVoices{};
     const Song* song = nullptr;
     std::array<ChannelMute, channelCount> mutes{};
+    RenderPath renderPath = RenderPath::blocks;
 
     // Row step bookkeeping: samples already copied into the image, and the
     // last "Rendered: " percentage printed.
@@ -78,6 +86,8 @@ public:
     std::ostream* renderProgress = nullptr;
 
 private:
+    BlockRenderer blocks_;
+
     // One tick of one channel: its tick hooks, a pending retrigger, then
     // its instance and release voice mixed in from sample tickStart on.
     void renderTick(int channel, std::uint32_t tickStart);

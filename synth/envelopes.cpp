@@ -5,6 +5,7 @@
 #include <new>
 
 #include "sequencer/note_state.h"
+#include "synth/block.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void Instrument_ADSR::reset()
     }
 }
 
-float Instrument_ADSR::sample(const NoteState& state)
+float Instrument_ADSR::advance(bool released)
 {
     if (elapsed < attack) {
         currentLevel = addStep(currentLevel, attackStep);
@@ -64,14 +65,27 @@ float Instrument_ADSR::sample(const NoteState& state)
     }
     // The release adds to whatever the attack or decay did this sample.
     const bool gateClosed = gateLength != 0 && elapsed >= gateLength;
-    if (state.released || gateClosed) {
+    if (released || gateClosed) {
         currentLevel = addStep(currentLevel, releaseStep);
     }
     currentLevel = clampLevel(currentLevel);
     ++elapsed;
+    return currentLevel;
+}
 
+float Instrument_ADSR::sample(const NoteState& state)
+{
+    const float level = advance(state.released);
     const double signal = static_cast<double>(input(0, state));
-    return static_cast<float>(signal * static_cast<double>(currentLevel));
+    return static_cast<float>(signal * static_cast<double>(level));
+}
+
+void Instrument_ADSR::sampleBlock(BlockContext& block, float* out)
+{
+    for (std::uint32_t i = 0; i < block.count; ++i) {
+        out[i] = advance(block.released);
+    }
+    multiplyByInput(block, out);
 }
 
 // -------------------------------------------------------------- Interp
@@ -105,7 +119,7 @@ void Instrument_Interp::reset()
     segmentStep = rampStep(points, segment, segmentLength);
 }
 
-float Instrument_Interp::sample(const NoteState& state)
+float Instrument_Interp::advance()
 {
     currentValue = clampLevel(addStep(currentValue, segmentStep));
 
@@ -117,7 +131,20 @@ float Instrument_Interp::sample(const NoteState& state)
         segmentElapsed = 0;
         segmentStep = rampStep(points, segment, segmentLength);
     }
+    return currentValue;
+}
 
+float Instrument_Interp::sample(const NoteState& state)
+{
+    const float level = advance();
     const double signal = static_cast<double>(input(0, state));
-    return static_cast<float>(signal * static_cast<double>(currentValue));
+    return static_cast<float>(signal * static_cast<double>(level));
+}
+
+void Instrument_Interp::sampleBlock(BlockContext& block, float* out)
+{
+    for (std::uint32_t i = 0; i < block.count; ++i) {
+        out[i] = advance();
+    }
+    multiplyByInput(block, out);
 }

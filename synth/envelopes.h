@@ -9,6 +9,8 @@ public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
     void reset() override;
+    bool rendersBlocks() const override { return true; }
+    void sampleBlock(BlockContext& block, float* out) override;
 
     std::uint32_t attack = 0;
     std::uint32_t decay = 0;
@@ -21,6 +23,10 @@ public:
     float decayStep = 0.0f;
     float releaseStep = 0.0f;
     std::uint32_t elapsed = 0;
+
+private:
+    // Moves the envelope on by one sample and returns its level.
+    float advance(bool released);
 };
 
 // Breakpoint envelope: 16 levels joined by 15 equal linear ramps spread over
@@ -32,6 +38,8 @@ public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
     void reset() override;
+    bool rendersBlocks() const override { return true; }
+    void sampleBlock(BlockContext& block, float* out) override;
 
     std::uint32_t duration = 0;
     std::array<float, pointCount> points{};
@@ -41,4 +49,8 @@ public:
     std::int32_t segmentElapsed = 0;
     float currentValue = 0.0f;
     float segmentStep = 0.0f;
+
+private:
+    // Moves the envelope on by one sample and returns its level.
+    float advance();
 };

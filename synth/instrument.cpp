@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "sequencer/note_state.h"
+#include "synth/block.h"
+
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
 #include "synth/simple_nodes.h"
@@ -20,6 +23,77 @@ float Instrument::input(int index, const NoteState& state)
         return 1.0f;
     }
     return child->sample(state);
+}
+
+void Instrument::prepareBlock(BlockContext& block)
+{
+    int order[inputCount];
+    const int read = inputsRead(order);
+    for (int i = 0; i < read; ++i) {
+        if (Instrument* child = inputs[static_cast<std::size_t>(order[i])]) {
+            child->prepareBlock(block);
+        }
+    }
+}
+
+void Instrument::sampleBlock(BlockContext& block, float* out)
+{
+    NoteState state;
+    state.released = block.released;
+    for (std::uint32_t i = 0; i < block.count; ++i) {
+        state.pitch = block.pitch[i];
+        out[i] = sample(state);
+    }
+}
+
+int Instrument::inputsRead(int order[inputCount]) const
+{
+    order[0] = 0;
+    return 1;
+}
+
+void Instrument::collectNoise(std::vector<Instrument_Noise*>& noise)
+{
+    int order[inputCount];
+    const int read = inputsRead(order);
+    for (int i = 0; i < read; ++i) {
+        if (Instrument* child = inputs[static_cast<std::size_t>(order[i])]) {
+            child->collectNoise(noise);
+        }
+    }
+}
+
+const float* Instrument::inputBlock(int index, BlockContext& block)
+{
+    Instrument* child = inputs[static_cast<std::size_t>(index)];
+    if (child == nullptr) {
+        return onesBlock();
+    }
+    float* values = block.scratch->floats(block.count);
+    child->sampleBlock(block, values);
+    return values;
+}
+
+void Instrument::multiplyByInput(BlockContext& block, float* values)
+{
+    if (inputs[0] == nullptr) {
+        return;
+    }
+    const float* signal = inputBlock(0, block);
+    block.kernels->multiply(values, signal, values, block.count);
+}
+
+bool treeRendersBlocks(const Instrument& root)
+{
+    if (!root.rendersBlocks()) {
+        return false;
+    }
+    for (const Instrument* child : root.inputs) {
+        if (child != nullptr && !treeRendersBlocks(*child)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 Instrument* Instrument::cloneTree() const

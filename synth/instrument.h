@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 struct NoteState;
+struct BlockContext;
+class Instrument_Noise;
 
 // A synthesis node. Each node owns its (up to four) inputs; a root owns its
 // whole tree. Songs hold prototype trees that are only ever cloned; playing
@@ -26,6 +29,25 @@ public:
     // empty, so an empty input acts as a neutral factor.
     virtual float input(int index, const NoteState& state);
 
+    // Block rendering (synth/block.h). sampleBlock writes the node's next
+    // block.count outputs: the same values, and the same changes of state,
+    // as that many calls of sample() with the block's note states. The kinds
+    // of the song format render blocks; a tree renders by blocks when all its
+    // nodes do (treeRendersBlocks), and otherwise sample by sample.
+    virtual bool rendersBlocks() const { return false; }
+    // Called on the root before sampleBlock: oscillators hand their
+    // harmonics to the block's phase bank; the other kinds pass it on to the
+    // inputs they read.
+    virtual void prepareBlock(BlockContext& block);
+    // The base version calls sample() once per sample.
+    virtual void sampleBlock(BlockContext& block, float* out);
+    // The inputs that sample() reads, in the order it reads them; returns
+    // how many. The base version reads input 0.
+    virtual int inputsRead(int order[inputCount]) const;
+    // Appends the noise nodes of the tree in the order their draws come
+    // within one sample.
+    virtual void collectNoise(std::vector<Instrument_Noise*>& noise);
+
     // Deep copy: shares no node with this tree. Null when memory runs out.
     Instrument* cloneTree() const;
     // Resets the inputs' subtrees in index order, children first, then
@@ -36,12 +58,22 @@ public:
     std::array<Instrument*, inputCount> inputs{};
 
 protected:
+    // The block of input `index`: its node's outputs, or ones when the input
+    // is empty.
+    const float* inputBlock(int index, BlockContext& block);
+    // values[i] = single(input0[i] * values[i]); nothing to do for an empty
+    // input 0, whose 1.0 leaves every value as it is.
+    void multiplyByInput(BlockContext& block, float* values);
+
     Instrument() = default;
     // Shallow copy for clone(): the copy does not own the children it
     // points at until cloneTree replaces the links.
     Instrument(const Instrument&) = default;
     Instrument& operator=(const Instrument&) = delete;
 };
+
+// True when every node of the tree renders blocks.
+bool treeRendersBlocks(const Instrument& root);
 
 // The node for a song type code (1 to 11) with empty inputs and zeroed
 // parameters; null for 0, for codes above 11 and when memory runs out.

@@ -12,6 +12,13 @@ public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
     void reset() override;
+    bool rendersBlocks() const override { return true; }
+    void prepareBlock(BlockContext& block) override;
+    void sampleBlock(BlockContext& block, float* out) override;
+    int inputsRead(int order[inputCount]) const override;
+
+    // How far harmonic k's phase moves in one sample at frequency factor f.
+    double phaseStep(int k, float frequencyFactor) const;
 
     // Waveforms of one period; the phase is reduced into (-T, T) first.
     static float saw(float phase);
@@ -22,4 +29,22 @@ public:
     float baseFrequency = 0.0f;
     float startPhase = 0.0f;
     std::array<float, harmonicCount> phases{};
+
+private:
+    // Evaluates input 1 for the block and works out the harmonics' steps.
+    void prepareSteps(BlockContext& block);
+    // Advances the harmonics without a bank, into histories of the block.
+    void advanceOwnPhases(BlockContext& block);
+    // Adds the harmonics of the block into sum.
+    void addHarmonics(BlockContext& block, float* sum) const;
+
+    // Between prepareSteps and the end of sampleBlock: the steps of each
+    // harmonic (one, or one per sample), and then each harmonic's phase after
+    // every sample of the block.
+    bool prepared_ = false;
+    bool stepsVary_ = false;
+    std::array<double, harmonicCount> steps_{};
+    std::array<const double*, harmonicCount> varyingSteps_{};
+    std::array<std::uint32_t, harmonicCount> lanes_{};
+    std::array<const float*, harmonicCount> histories_{};
 };

@@ -1,9 +1,11 @@
 #include "synth/simple_nodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "sequencer/note_state.h"
+#include "synth/block.h"
 #include "synth/random.h"
 
 // --------------------------------------------------------------- Pitch
@@ -13,13 +15,42 @@ Instrument* Instrument_Pitch::clone() const
     return new (std::nothrow) Instrument_Pitch(*this);
 }
 
-float Instrument_Pitch::sample(const NoteState& state)
+float Instrument_Pitch::ratio(float pitch)
 {
     // Pitch 57 is the reference (ratio 1); twelve semitones double it.
-    const float exponent = static_cast<float>((static_cast<double>(state.pitch) - 57.0) / 12.0);
+    const float exponent = static_cast<float>((static_cast<double>(pitch) - 57.0) / 12.0);
+    return static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
+}
+
+float Instrument_Pitch::sample(const NoteState& state)
+{
     const double factor = static_cast<double>(input(0, state));
-    const float ratio = static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
-    return static_cast<float>(static_cast<double>(ratio) * factor);
+    return static_cast<float>(static_cast<double>(ratio(state.pitch)) * factor);
+}
+
+void Instrument_Pitch::sampleBlock(BlockContext& block, float* out)
+{
+    // Every Pitch node of a block sees the same pitch: the first one works
+    // out the ratios, the others take them.
+    if (block.pitchRatios == nullptr) {
+        float* ratios = block.scratch->floats(block.count);
+        if (block.pitchConstant) {
+            std::fill(ratios, ratios + block.count, ratio(block.pitch[0]));
+        } else {
+            float lastPitch = block.pitch[0];
+            float lastRatio = ratio(lastPitch);
+            for (std::uint32_t i = 0; i < block.count; ++i) {
+                if (block.pitch[i] != lastPitch) {
+                    lastPitch = block.pitch[i];
+                    lastRatio = ratio(lastPitch);
+                }
+                ratios[i] = lastRatio;
+            }
+        }
+        block.pitchRatios = ratios;
+    }
+    std::copy(block.pitchRatios, block.pitchRatios + block.count, out);
+    multiplyByInput(block, out);
 }
 
 // ----------------------------------------------------------------- Sum
@@ -27,6 +58,28 @@ float Instrument_Pitch::sample(const NoteState& state)
 Instrument* Instrument_Sum::clone() const
 {
     return new (std::nothrow) Instrument_Sum(*this);
+}
+
+int Instrument_Sum::inputsRead(int order[inputCount]) const
+{
+    int read = 0;
+    for (int i = 0; i < inputCount; ++i) {
+        if (inputs[static_cast<std::size_t>(i)] != nullptr) {
+            order[read++] = i;
+        }
+    }
+    return read;
+}
+
+void Instrument_Sum::sampleBlock(BlockContext& block, float* out)
+{
+    std::fill(out, out + block.count, 0.0f);
+    int order[inputCount];
+    const int read = inputsRead(order);
+    for (int i = 0; i < read; ++i) {
+        block.kernels->addInto(out, inputBlock(order[i], block), block.count);
+    }
+    block.kernels->multiplyBy(out, out, gain, block.count);
 }
 
 float Instrument_Sum::sample(const NoteState& state)
@@ -54,6 +107,11 @@ float Instrument_Amplify::sample(const NoteState& state)
     return static_cast<float>(static_cast<double>(input(0, state)) * static_cast<double>(gain));
 }
 
+void Instrument_Amplify::sampleBlock(BlockContext& block, float* out)
+{
+    block.kernels->multiplyBy(out, inputBlock(0, block), gain, block.count);
+}
+
 // --------------------------------------------------------------- Noise
 
 Instrument* Instrument_Noise::clone() const
@@ -61,7 +119,7 @@ Instrument* Instrument_Noise::clone() const
     return new (std::nothrow) Instrument_Noise(*this);
 }
 
-float Instrument_Noise::sample(const NoteState& state)
+float Instrument_Noise::draw() const
 {
     // Values beyond +-1 are drawn again rather than clipped. A NaN value
     // (from a non-finite amplitude) fails the test and is kept.
@@ -70,7 +128,25 @@ float Instrument_Noise::sample(const NoteState& state)
         noise = static_cast<float>(static_cast<double>(gaussianRandom()) *
                                    static_cast<double>(amplitude));
     } while (std::fabs(static_cast<double>(noise)) > 1.0);
+    return noise;
+}
 
+float Instrument_Noise::sample(const NoteState& state)
+{
+    const float noise = draw();
     const double level = static_cast<double>(input(0, state));
     return static_cast<float>(level * static_cast<double>(noise));
+}
+
+void Instrument_Noise::sampleBlock(BlockContext& block, float* out)
+{
+    std::copy(drawn, drawn + block.count, out);
+    multiplyByInput(block, out);
+}
+
+void Instrument_Noise::collectNoise(std::vector<Instrument_Noise*>& noise)
+{
+    // A noise node draws before it reads its input.
+    noise.push_back(this);
+    Instrument::collectNoise(noise);
 }

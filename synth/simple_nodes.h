@@ -8,6 +8,11 @@ class Instrument_Pitch final : public Instrument {
 public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
+    bool rendersBlocks() const override { return true; }
+    void sampleBlock(BlockContext& block, float* out) override;
+
+    // The frequency ratio of a pitch: single(2^single((pitch - 57) / 12)).
+    static float ratio(float pitch);
 };
 
 // Sum of the inputs that hold a node (empty ones are skipped), times gain.
@@ -16,6 +21,9 @@ class Instrument_Sum final : public Instrument {
 public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
+    bool rendersBlocks() const override { return true; }
+    void sampleBlock(BlockContext& block, float* out) override;
+    int inputsRead(int order[inputCount]) const override;
 
     float gain = 0.0f;
 };
@@ -25,6 +33,8 @@ class Instrument_Amplify final : public Instrument {
 public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
+    bool rendersBlocks() const override { return true; }
+    void sampleBlock(BlockContext& block, float* out) override;
 
     float gain = 0.0f;
 };
@@ -35,6 +45,16 @@ class Instrument_Noise final : public Instrument {
 public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
+    bool rendersBlocks() const override { return true; }
+    void sampleBlock(BlockContext& block, float* out) override;
+    void collectNoise(std::vector<Instrument_Noise*>& noise) override;
+
+    // One noise value as sample() makes it: gaussian values times the
+    // amplitude, drawn until one lies within [-1, 1].
+    float draw() const;
 
     float amplitude = 0.0f;
+    // In block rendering, the values drawn ahead for the next block (set by
+    // the sequencer before each block).
+    const float* drawn = nullptr;
 };

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "synth/block_kernels.h"
+
+// Block rendering: a playing tree renders a block of samples at once, node
+// by node, instead of one sample through the whole tree at a time. Each
+// node's state goes through exactly the steps that as many calls of `sample`
+// would take it through; what makes this possible is that every node samples
+// the same inputs on every sample whatever the values, and that the one
+// thing nodes share, the noise generator, is drawn ahead in the order the
+// samples would draw it (the sequencer does that).
+
+// Blocks are at most this long; the sequencer cuts ticks into such blocks.
+inline constexpr std::uint32_t maxBlockLength = 128;
+
+// Working memory for one round of blocks: buffers handed out in turn and all
+// taken back at once. Buffers stay where they are until then.
+class BlockScratch {
+public:
+    float* floats(std::uint32_t count) { return static_cast<float*>(bytes(count * sizeof(float))); }
+    double* doubles(std::uint32_t count) { return static_cast<double*>(bytes(count * sizeof(double))); }
+    // Takes every buffer back.
+    void clear();
+
+private:
+    void* bytes(std::size_t size);
+
+    static constexpr std::size_t chunkSize = 1 << 20;
+    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::size_t chunk_ = 0;
+    std::size_t used_ = 0;
+};
+
+// The harmonics of many oscillators advanced together: one phase step per
+// harmonic and sample is a short chain of conversions, and chains of
+// different harmonics run side by side only when they come in one loop.
+// Oscillators add their harmonics while they prepare a block; `advance`
+// runs them all; each oscillator then reads its phases back.
+class PhaseBank {
+public:
+    // Adds a harmonic whose phase advances by `step` on each of `count`
+    // samples; returns its lane.
+    std::uint32_t add(float* phase, double step, std::uint32_t count);
+    // Adds one with a step per sample (`steps` holds count values and must
+    // stay valid until advance).
+    std::uint32_t addVarying(float* phase, const double* steps, std::uint32_t count);
+
+    // Advances every lane; the phases go back to the oscillators.
+    void advance(const BlockKernels& kernels, BlockScratch& scratch);
+    // The phase of a lane after each of its samples.
+    const float* phases(std::uint32_t lane) const { return lanes_[lane].history; }
+
+    void clear();
+    bool empty() const { return lanes_.empty(); }
+
+private:
+    struct Lane {
+        float* phase;
+        double step;
+        const double* steps;  // null for a constant step
+        std::uint32_t count;
+        const float* history = nullptr;
+    };
+    void advanceGroup(const BlockKernels& kernels, BlockScratch& scratch, bool varying, std::uint32_t count);
+
+    std::vector<Lane> lanes_;
+    std::vector<std::uint32_t> group_;
+};
+
+// What the nodes of one playing tree need for a block.
+struct BlockContext {
+    std::uint32_t count = 0;  // samples in the block, 1 to maxBlockLength
+    const float* pitch = nullptr;  // the note's pitch at each sample
+    bool pitchConstant = false;  // every entry of pitch is the same
+    bool released = false;  // the note state's `released`, fixed for a block
+    BlockScratch* scratch = nullptr;
+    // Oscillators prepared with a bank leave their phases to it; without one
+    // they advance their own.
+    PhaseBank* bank = nullptr;
+    const BlockKernels* kernels = nullptr;
+    // Pitch nodes share the ratios of one block: all of them see the same
+    // pitch.
+    const float* pitchRatios = nullptr;
+};
+
+// A buffer of maxBlockLength ones: the block of an empty input.
+const float* onesBlock();

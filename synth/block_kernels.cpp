@@ -1,0 +1,77 @@
+#include "synth/block_kernels.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool machineRuns(const BlockKernels& kernels)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    if (&kernels == &avx512Kernels) {
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl");
+    }
+    if (&kernels == &avx2Kernels) {
+        return __builtin_cpu_supports("avx2");
+    }
+#endif
+    (void)kernels;
+    return true;
+}
+
+// Fastest first.
+const BlockKernels* const allKernels[] = {
+#if defined(__x86_64__) || defined(_M_X64)
+    &avx512Kernels,
+    &avx2Kernels,
+#endif
+    &genericKernels,
+    &plainKernels,
+};
+
+const BlockKernels& chooseKernels()
+{
+    if (const char* wanted = std::getenv("VORNEL_KERNELS")) {
+        if (const BlockKernels* named = blockKernelsNamed(wanted)) {
+            return *named;
+        }
+    }
+    for (const BlockKernels* kernels : allKernels) {
+        if (machineRuns(*kernels)) {
+            return *kernels;
+        }
+    }
+    return plainKernels;
+}
+
+}  // namespace
+
+const BlockKernels* blockKernelsNamed(const char* name)
+{
+    for (const BlockKernels* kernels : allKernels) {
+        if (std::strcmp(kernels->name, name) == 0 && machineRuns(*kernels)) {
+            return kernels;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+const BlockKernels* chosen = nullptr;
+
+}  // namespace
+
+const BlockKernels& blockKernels()
+{
+    if (chosen == nullptr) {
+        chosen = &chooseKernels();
+    }
+    return *chosen;
+}
+
+void useBlockKernels(const BlockKernels& kernels)
+{
+    chosen = &kernels;
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+// Random songs for differential tests: random trees of every node kind
+// (frequency modulation, noise, envelopes of every shape, odd and
+// non-finite parameters among ordinary ones) and random patterns with every
+// note event and effect letter, all from a seed.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "support/song_builder.h"
+#include "support/tree_builder.h"
+
+namespace random_song {
+
+// xorshift32, so that a seed always makes the same song.
+class Random {
+public:
+    explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
+    std::uint32_t next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+    std::uint32_t below(std::uint32_t n) { return next() % n; }
+    bool chance(std::uint32_t percent) { return below(100) < percent; }
+    float uniform(float low, float high) { return low + (high - low) * static_cast<float>(below(1u << 20)) / (1u << 20); }
+    template <class T, std::size_t N>
+    T pick(const T (&values)[N]) { return values[below(N)]; }
+
+private:
+    std::uint32_t state_;
+};
+
+struct Options {
+    // Allows the values that make phases, levels and sums go wild
+    // (infinities, NaN, huge frequencies and gains).
+    bool wild = true;
+    // The largest noise amplitude used.
+    float loudestNoise = 3.0f;
+};
+
+class Generator {
+public:
+    Generator(std::uint32_t seed, Options options) : random_(seed), options_(options) {}
+
+    std::unique_ptr<Song> song()
+    {
+        SongBuilder builder;
+        const int tempos[] = {1000, 2500, 4000, 800, 6000, 125};
+        builder.tempo(random_.pick(tempos)).masterVolume(static_cast<int>(random_.below(256)));
+        const int instruments = 1 + static_cast<int>(random_.below(4));
+        for (int i = 0; i < instruments; ++i) {
+            if (random_.chance(5)) {
+                builder.instrument(nullptr);
+            } else {
+                builder.instrument(tree(0));
+            }
+        }
+        const int patterns = 1 + static_cast<int>(random_.below(3));
+        for (int p = 0; p < patterns; ++p) {
+            const int rows = 1 + static_cast<int>(random_.below(12));
+            builder.pattern(rows);
+            for (int row = 0; row < rows; ++row) {
+                for (int channel = 0; channel < channelCount; ++channel) {
+                    if (random_.chance(45)) {
+                        builder.at(row, channel, cell(instruments));
+                    }
+                }
+            }
+        }
+        return builder.build();
+    }
+
+private:
+    float amplitude()
+    {
+        if (options_.wild && random_.chance(3)) {
+            const float wild[] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                  1e30f, -1e25f, 3e38f};
+            return random_.pick(wild);
+        }
+        const float ordinary[] = {0.0f, 1.0f, 0.5f, -0.25f, 0.33f, 2.0f};
+        return random_.chance(60) ? random_.pick(ordinary) : random_.uniform(-1.5f, 1.5f);
+    }
+
+    float frequency()
+    {
+        if (options_.wild && random_.chance(4)) {
+            const float wild[] = {0.0f, -330.0f, 30000.0f, 1e9f, 1e35f, std::numeric_limits<float>::infinity()};
+            return random_.pick(wild);
+        }
+        const float ordinary[] = {440.0f, 220.0f, 110.0f, 880.0f, 55.0f};
+        return random_.chance(70) ? random_.pick(ordinary) : random_.uniform(20.0f, 5000.0f);
+    }
+
+    InstrumentTree oscillator(int depth)
+    {
+        const std::uint32_t waves[] = {TypeCode::sine, TypeCode::sine, TypeCode::saw, TypeCode::triangle,
+                                       TypeCode::square};
+        build::OscBuilder node = build::osc(random_.pick(waves));
+        node.base(frequency());
+        if (random_.chance(20)) {
+            const float phases[] = {1.0f, -2.0f, 6.283185f, 100.0f, 1e20f};
+            node.phase(random_.pick(phases));
+        }
+        const int heard = static_cast<int>(random_.below(6));
+        for (int h = 0; h < heard; ++h) {
+            node.harmonic(1 + static_cast<int>(random_.below(14)), amplitude());
+        }
+        // Usually a Pitch node on the frequency input, sometimes another
+        // tree (frequency modulation) or nothing.
+        if (random_.chance(75)) {
+            node.in(1, random_.chance(85) ? InstrumentTree(build::pitch()) : tree(depth + 1));
+        } else if (random_.chance(40)) {
+            node.in(1, tree(depth + 1));
+        }
+        if (random_.chance(35)) {
+            node.in(0, tree(depth + 1));
+        }
+        if (random_.chance(5)) {
+            node.in(2, tree(depth + 1));  // never read
+        }
+        return node;
+    }
+
+    InstrumentTree tree(int depth)
+    {
+        const std::uint32_t kind = depth >= 4 ? 6 + random_.below(4) : random_.below(10);
+        switch (kind) {
+        case 0:
+        case 1:
+        case 2:
+            return oscillator(depth);
+        case 3: {
+            const std::uint32_t counts[] = {0, 1, 4, 50, 552, 3000, 40000};
+            const float sustains[] = {0.0f, 0.5f, 0.95f, 1.0f, 1.5f};
+            return build::adsr(random_.pick(counts), random_.pick(counts), random_.pick(sustains),
+                               random_.pick(counts), random_.chance(50) ? 0 : random_.pick(counts))
+                .in(0, tree(depth + 1));
+        }
+        case 4: {
+            const std::uint32_t durations[] = {0, 7, 15, 30, 700, 20000};
+            build::Builder<Instrument_Interp> node = build::interp(random_.pick(durations), {});
+            for (float& point : node.node().points) {
+                point = random_.chance(70) ? random_.uniform(-0.2f, 1.2f) : 0.0f;
+            }
+            return node.in(0, random_.chance(80) ? tree(depth + 1) : InstrumentTree());
+        }
+        case 5: {
+            build::Builder<Instrument_Sum> node = build::sum(amplitude(), random_.chance(50) ? TypeCode::sum : TypeCode::sumAlt);
+            for (int i = 0; i < 4; ++i) {
+                if (random_.chance(50)) {
+                    node.in(i, tree(depth + 1));
+                }
+            }
+            return node;
+        }
+        case 6:
+            return build::amplify(amplitude()).in(0, random_.chance(90) ? tree(depth + 1) : InstrumentTree());
+        case 7: {
+            const float loud = options_.loudestNoise;
+            const float amplitudes[] = {0.0f, 0.2f, 0.8f, 1.0f, loud};
+            return build::noise(random_.pick(amplitudes)).in(0, random_.chance(30) ? tree(depth + 1) : InstrumentTree());
+        }
+        case 8:
+            return build::pitch().in(0, random_.chance(20) ? tree(depth + 1) : InstrumentTree());
+        default:
+            return oscillator(depth);
+        }
+    }
+
+    CellBuilder cell(int instruments)
+    {
+        int note = 0;
+        const std::uint32_t event = random_.below(10);
+        if (event < 6) {
+            note = 30 + static_cast<int>(random_.below(50));
+        } else if (event == 6) {
+            note = 1;
+        } else if (event == 7) {
+            note = 2;
+        } else if (event == 8 && options_.wild) {
+            note = 3 + static_cast<int>(random_.below(253));
+        }
+        // Now and then an instrument that does not exist.
+        const int instrument = static_cast<int>(random_.below(static_cast<std::uint32_t>(instruments) + 2));
+        CellBuilder built(note, instrument);
+        const char letters[] = {'V', 'H', 'P', 'Q', 'J', 'S', 'F', 'X'};
+        for (int slot = 0; slot < 2; ++slot) {
+            if (random_.chance(35)) {
+                built.fx(random_.pick(letters), static_cast<int>(random_.chance(20) ? 0 : random_.below(256)));
+            }
+        }
+        return built;
+    }
+
+    Random random_;
+    Options options_;
+};
+
+inline std::unique_ptr<Song> randomSong(std::uint32_t seed, Options options = {})
+{
+    return Generator(seed, options).song();
+}
+
+}  // namespace random_song

@@ -1,0 +1,208 @@
+// Every vector table of block kernels that this machine runs gives the same
+// bits as the plain kernels, on ordinary values and on the awkward ones
+// (NaN, infinities, zeros of both signs, phases outside one turn, exact
+// wraps, values out of the 16-bit and 32-bit ranges).
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "synth/block_kernels.h"
+
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+const float T = 6.283185f;
+
+// Equal bits, or both NaN (a NaN's sign and payload never reach a sample).
+template <class V>
+bool same(V a, V b)
+{
+    if constexpr (std::is_floating_point_v<V>) {
+        if (std::isnan(a) && std::isnan(b)) {
+            return true;
+        }
+    }
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+template <class V>
+void expectSame(const std::vector<V>& expected, const std::vector<V>& actual, const std::string& what)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(same(expected[i], actual[i]))
+            << what << " at " << i << ": " << +expected[i] << " expected, " << +actual[i];
+    }
+}
+
+std::vector<const BlockKernels*> vectorTables()
+{
+    std::vector<const BlockKernels*> tables;
+    for (const char* name : {"generic", "avx2", "avx512"}) {
+        if (const BlockKernels* kernels = blockKernelsNamed(name)) {
+            tables.push_back(kernels);
+        }
+    }
+    return tables;
+}
+
+// Phases: mostly within one turn, and every kind of awkward value.
+std::vector<float> phases(std::size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> turn(0.0f, T);
+    std::vector<float> values(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = turn(random);
+    }
+    return values;
+}
+
+std::vector<float> withAwkward(std::vector<float> values)
+{
+    const float awkward[] = {0.0f, -0.0f, T, std::nextafter(T, 0.0f), std::nextafter(T, 10.0f), -T,
+                             -0.001f, 7.0f, 1e10f, -1e10f, 3e38f, inf, -inf, notANumber, 1e-40f,
+                             3.1415925f, 3.1365925f, 3.1465925f, 0.005f, 1.5707963f, 4.712389f};
+    for (std::size_t i = 0; i < std::size(awkward) && i * 7 < values.size(); ++i) {
+        values[i * 7] = awkward[i];
+    }
+    return values;
+}
+
+// Block lengths around the vector widths, to cover every tail.
+const std::uint32_t lengths[] = {1, 3, 7, 8, 9, 15, 16, 17, 31, 100, 257};
+
+}  // namespace
+
+TEST(BlockKernels, HarmonicsAgreeWithThePlainKernels)
+{
+    for (const BlockKernels* kernels : vectorTables()) {
+        for (std::uint32_t count : lengths) {
+            for (bool awkward : {false, true}) {
+                const std::vector<float> clean = phases(count, count);
+                const std::vector<float> phase = awkward ? withAwkward(clean) : clean;
+                const std::vector<float> start = phases(count, count + 1);
+                for (std::uint32_t type : {7u, 8u, 9u, 10u}) {
+                    std::vector<float> expected = start;
+                    std::vector<float> actual = start;
+                    if (type == 7) {
+                        plainKernels.addSineHarmonic(expected.data(), phase.data(), 0.37f, count);
+                        kernels->addSineHarmonic(actual.data(), phase.data(), 0.37f, count);
+                    } else {
+                        plainKernels.addWaveHarmonic(type, expected.data(), phase.data(), -1.25f, count);
+                        kernels->addWaveHarmonic(type, actual.data(), phase.data(), -1.25f, count);
+                    }
+                    expectSame(expected, actual, std::string(kernels->name) + " wave " + std::to_string(type));
+                }
+            }
+        }
+    }
+}
+
+TEST(BlockKernels, PhasesAdvanceAsThePlainKernelsAdvanceThem)
+{
+    const std::uint32_t lanes = 2 * laneMultiple;
+    const std::uint32_t count = 300;
+    std::vector<double> step(lanes);
+    std::vector<double> varying(lanes * count);
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+        // From slow harmonics to ones above the sample rate, and odd ones.
+        step[l] = (l + 1) * 440.0 * 6.283185005187988 / 44100.0 * (l % 5 == 4 ? 9.0 : 1.0);
+    }
+    step[5] = 0.0;
+    step[6] = -0.3;
+    step[7] = std::numeric_limits<double>::infinity();
+    step[8] = std::numeric_limits<double>::quiet_NaN();
+    step[9] = 1e300;
+    for (std::uint32_t i = 0; i < lanes * count; ++i) {
+        varying[i] = step[i % lanes] * (1.0 + 0.01 * std::sin(i * 0.1));
+    }
+    const std::vector<float> start = withAwkward(phases(lanes, 7));
+    for (const BlockKernels* kernels : vectorTables()) {
+        for (bool perSample : {false, true}) {
+            std::vector<float> expectedPhase = start;
+            std::vector<float> actualPhase = start;
+            std::vector<float> expectedHistory(lanes * count);
+            std::vector<float> actualHistory(lanes * count);
+            auto advance = perSample ? &BlockKernels::advancePhasesVarying : &BlockKernels::advancePhases;
+            const double* steps = perSample ? varying.data() : step.data();
+            (plainKernels.*advance)(expectedPhase.data(), steps, lanes, count, expectedHistory.data());
+            (kernels->*advance)(actualPhase.data(), steps, lanes, count, actualHistory.data());
+            expectSame(expectedHistory, actualHistory, kernels->name);
+            expectSame(expectedPhase, actualPhase, kernels->name);
+        }
+    }
+}
+
+TEST(BlockKernels, ProductsSumsAndMixesAgreeWithThePlainKernels)
+{
+    for (const BlockKernels* kernels : vectorTables()) {
+        for (std::uint32_t count : lengths) {
+            const std::vector<float> a = withAwkward(phases(count, 3));
+            const std::vector<float> b = phases(count, 4);
+            std::vector<float> expected = b;
+            std::vector<float> actual = b;
+            const std::string name = kernels->name;
+
+            plainKernels.multiply(expected.data(), a.data(), b.data(), count);
+            kernels->multiply(actual.data(), a.data(), b.data(), count);
+            expectSame(expected, actual, name + " multiply");
+
+            plainKernels.multiplyBy(expected.data(), a.data(), -0.3f, count);
+            kernels->multiplyBy(actual.data(), a.data(), -0.3f, count);
+            expectSame(expected, actual, name + " multiplyBy");
+
+            plainKernels.addInto(expected.data(), a.data(), count);
+            kernels->addInto(actual.data(), a.data(), count);
+            expectSame(expected, actual, name + " addInto");
+
+            plainKernels.mixVoice(expected.data(), a.data(), b.data(), count);
+            kernels->mixVoice(actual.data(), a.data(), b.data(), count);
+            expectSame(expected, actual, name + " mixVoice");
+
+            plainKernels.mixTerm(expected.data(), b.data(), count);
+            kernels->mixTerm(actual.data(), b.data(), count);
+            expectSame(expected, actual, name + " mixTerm");
+
+            for (std::int32_t fade : {500, 37, 3}) {
+                plainKernels.releaseTerms(expected.data(), a.data(), 0.8f, fade, count);
+                kernels->releaseTerms(actual.data(), a.data(), 0.8f, fade, count);
+                expectSame(expected, actual, name + " releaseTerms");
+            }
+        }
+    }
+}
+
+TEST(BlockKernels, ConversionTruncatesAndWrapsAsThePlainKernels)
+{
+    std::vector<float> mix = {0.5f, -0.5f, 1.5f, -1.5f, 3.2f, -3.2f, 1e6f, -1e6f, 65536.5f, 1e30f, -1e30f,
+                              inf, -inf, notANumber, 0.0f, -0.0f, 1e-30f, 0.99999f, -0.99999f, 65535.0f, 65537.0f};
+    for (int i = 0; i < 200; ++i) {
+        mix.push_back(static_cast<float>(i - 100) * 0.0371f);
+    }
+    for (const BlockKernels* kernels : vectorTables()) {
+        for (int volume : {0, 1, 80, 255}) {
+            std::vector<std::int16_t> expected(mix.size());
+            std::vector<std::int16_t> actual(mix.size());
+            const auto masterVolume = static_cast<std::uint8_t>(volume);
+            plainKernels.convertMix(expected.data(), mix.data(), masterVolume, static_cast<std::uint32_t>(mix.size()));
+            kernels->convertMix(actual.data(), mix.data(), masterVolume, static_cast<std::uint32_t>(mix.size()));
+            expectSame(expected, actual, kernels->name);
+        }
+    }
+}
+
+TEST(BlockKernels, ChoosesATableThisMachineRuns)
+{
+    EXPECT_NE(blockKernelsNamed("plain"), nullptr);
+    EXPECT_NE(blockKernelsNamed("generic"), nullptr);
+    EXPECT_EQ(blockKernelsNamed("no such set"), nullptr);
+    EXPECT_NE(blockKernelsNamed(blockKernels().name), nullptr);
+}
