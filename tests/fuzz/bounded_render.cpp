@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "sequencer/sequencer.h"
 #include "song/song_limits.h"
 #include "synth/random.h"
 #include "synth/simple_nodes.h"
@@ -91,7 +90,7 @@ std::uint16_t tempoForTickLength(std::uint16_t tempo, std::uint32_t samplesPerTi
 
 }  // namespace
 
-BoundedRender renderSongStart(Song& song, const RenderBudget& budget)
+std::unique_ptr<Song> boundedSongStart(const Song& song, const RenderBudget& budget)
 {
     auto entries = firstRows(song, budget.maxRows);
     const double perSample = workPerSample(song, entries);
@@ -109,16 +108,17 @@ BoundedRender renderSongStart(Song& song, const RenderBudget& budget)
     } else {
         // One row of six samples is always rendered unless it alone would
         // take many budgets (many loud noise nodes on many channels).
-        rows = std::max(static_cast<std::uint32_t>(affordable / 6.0), 1u);
         if (6.0 * perSample > budget.hardLimitFactor * budget.maxWork) {
-            return {};
+            return nullptr;
         }
-        entries = firstRows(song, rows);
+        entries = firstRows(song, std::max(static_cast<std::uint32_t>(affordable / 6.0), 1u));
     }
 
-    Song start;
-    start.instruments = std::move(song.instruments);
-    start.instrumentCount = song.instrumentCount;
+    auto start = std::make_unique<Song>();
+    for (const InstrumentTree& tree : song.instruments) {
+        start->instruments.emplace_back(tree ? tree->cloneTree() : nullptr);
+    }
+    start->instrumentCount = song.instrumentCount;
     for (std::size_t e = 0; e < entries.size(); ++e) {
         const auto& [pattern, take] = entries[e];
         auto copy = std::make_unique<Pattern>(static_cast<std::uint8_t>(take));
@@ -126,22 +126,29 @@ BoundedRender renderSongStart(Song& song, const RenderBudget& budget)
             const auto& source = song.patterns[pattern]->tracks[t];
             std::copy_n(source.begin(), take, copy->tracks[t].begin());
         }
-        start.patterns.push_back(std::move(copy));
-        start.order.push_back(static_cast<std::uint8_t>(e));
+        start->patterns.push_back(std::move(copy));
+        start->order.push_back(static_cast<std::uint8_t>(e));
     }
-    start.patternCount = static_cast<std::uint8_t>(start.patterns.size());
-    start.orderLength = static_cast<std::uint8_t>(start.order.size());
-    start.tempo = tempoForTickLength(song.tempo, samplesPerTick);
-    start.masterVolume = song.masterVolume;
+    start->patternCount = static_cast<std::uint8_t>(start->patterns.size());
+    start->orderLength = static_cast<std::uint8_t>(start->order.size());
+    start->tempo = tempoForTickLength(song.tempo, samplesPerTick);
+    start->masterVolume = song.masterVolume;
+    return start;
+}
 
+Rendering renderWholeSong(const Song& song, RenderPath path)
+{
     restartRandom();
     Sequencer sequencer;
-    const RenderOutput output = sequencer.start(start);
-    std::vector<std::int16_t> image(output.sampleCount);
-    std::uint32_t rendered = 1;
-    while (stepRow(sequencer, image.data(), output)) {
-        ++rendered;
+    sequencer.renderPath = path;
+    const RenderOutput output = sequencer.start(song);
+    Rendering rendering;
+    rendering.sampleCount = output.sampleCount;
+    rendering.samples.resize(output.sampleCount);
+    rendering.rows = 1;
+    while (stepRow(sequencer, rendering.samples.data(), output)) {
+        ++rendering.rows;
     }
-    song.instruments = std::move(start.instruments);
-    return {rendered, start.tempo, output.sampleCount};
+    rendering.mix = sequencer.mixBuffer;
+    return rendering;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
-// Renders the start of a song through the players' row step, with the work
-// bounded so that a fuzz input is never slow for its length or its noise
-// alone.
+// The start of a song, with the work bounded so that a fuzz input is never
+// slow for its length or its noise alone, rendered through the players' row
+// step.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "sequencer/sequencer.h"
 #include "song/song.h"
 
 struct RenderBudget {
@@ -18,14 +21,18 @@ struct RenderBudget {
     double hardLimitFactor = 16.0;
 };
 
-struct BoundedRender {
-    std::uint32_t rows = 0;  // rows rendered; 0 when even one row is too much work
-    std::uint16_t tempo = 0;  // tempo rendered at: the song's, or higher to fit the budget
-    std::uint32_t samples = 0;
+// A song of the first rows of `song` (which must meet the song limits),
+// with copies of its instruments, at the song's tempo or, when that is too
+// much work, at the lowest tempo that fits the budget. Null when even one
+// row is far too much work.
+std::unique_ptr<Song> boundedSongStart(const Song& song, const RenderBudget& budget = {});
+
+struct Rendering {
+    std::uint32_t rows = 0;  // row steps taken
+    std::uint32_t sampleCount = 0;
+    std::vector<std::int16_t> samples;  // the WAV image's data area
+    std::vector<float> mix;
 };
 
-// The song must meet the song limits. Builds a song of the first rows of
-// `song` (its instruments are moved into it), at the song's tempo or, when
-// that is too much work, at the lowest tempo that fits the budget, and
-// renders it with stepRow to its end.
-BoundedRender renderSongStart(Song& song, const RenderBudget& budget = {});
+// Renders a whole song with stepRow from a restarted noise generator.
+Rendering renderWholeSong(const Song& song, RenderPath path);

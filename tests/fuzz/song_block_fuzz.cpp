@@ -1,8 +1,10 @@
 // Bytes as a song block: read them as the tool and the players do, check the
 // limits, and render the start of a song that passes through the players'
-// row step.
+// row step, by blocks and sample by sample: both must give the same sound.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,22 @@
 #include "song/song_limits.h"
 #include "song/song_loader.h"
 #include "song/song_reader.h"
+#include "synth/block_kernels.h"
+
+namespace {
+
+std::vector<const BlockKernels*> kernelTables()
+{
+    std::vector<const BlockKernels*> tables;
+    for (const char* name : {"plain", "generic", "avx2", "avx512"}) {
+        if (const BlockKernels* kernels = blockKernelsNamed(name)) {
+            tables.push_back(kernels);
+        }
+    }
+    return tables;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -39,9 +57,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_REQUIRE(songSampleCount(*loaded.song) <= maxSampleCount);
 
-    const BoundedRender render = renderSongStart(*loaded.song);
-    if (render.rows > 0) {
-        FUZZ_REQUIRE(render.samples == render.rows * 6u * samplesPerTickAt(render.tempo));
+    const std::unique_ptr<Song> start = boundedSongStart(*loaded.song);
+    if (!start) {
+        return 0;
+    }
+    // A kernel table chosen by the input, so that every table this machine
+    // runs is fuzzed.
+    const std::vector<const BlockKernels*> tables = kernelTables();
+    useBlockKernels(*tables[size % tables.size()]);
+
+    const Rendering bySample = renderWholeSong(*start, RenderPath::samples);
+    const Rendering byBlock = renderWholeSong(*start, RenderPath::blocks);
+    const std::uint64_t rows = songSampleCount(*start) / (6u * samplesPerTickAt(start->tempo));
+    FUZZ_REQUIRE(bySample.rows == rows && byBlock.rows == rows);
+    FUZZ_REQUIRE(bySample.sampleCount == songSampleCount(*start) && byBlock.sampleCount == bySample.sampleCount);
+    FUZZ_REQUIRE(byBlock.samples == bySample.samples);
+    for (std::size_t i = 0; i < bySample.mix.size(); ++i) {
+        const float a = bySample.mix[i];
+        const float b = byBlock.mix[i];
+        // Equal as numbers: a zero's sign may differ where a silent term
+        // was skipped; it never reaches a sample.
+        FUZZ_REQUIRE(a == b || (std::isnan(a) && std::isnan(b)));
     }
     return 0;
 }
