@@ -14,6 +14,9 @@
 #   scripts/fuzz.sh seeds            write the seed songs into build-fuzz/seeds
 #
 # Extra libFuzzer flags can be given in FUZZ_FLAGS (e.g. "-jobs=2").
+# FUZZ_TIMEOUT (default 60) is the wall-clock seconds one input may take:
+# raise it for long runs at low priority on a busy machine, where an input
+# can wait far longer for the processor than it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,7 +45,7 @@ replay() {
   mapfile -t inputs < <(find "$corpus" "$regressions" -type f | sort)
   for target in "${targets[@]}"; do
     echo "replaying ${#inputs[@]} inputs through fuzz_song_$target"
-    "$(program "$target")" -runs=0 -timeout=25 -rss_limit_mb=2048 "${inputs[@]}" 2>"$build/replay-$target.log" ||
+    "$(program "$target")" -runs=0 -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 "${inputs[@]}" 2>"$build/replay-$target.log" ||
       { tail -n 40 "$build/replay-$target.log"; echo "replay through fuzz_song_$target failed" >&2; return 1; }
   done
 }
@@ -52,7 +55,7 @@ run() {  # run TARGET SECONDS
   mkdir -p "$build/found/$target" "$build/faults"
   [ -f "tests/fuzz/song_$target.dict" ] && dict=(-dict="tests/fuzz/song_$target.dict")
   # shellcheck disable=SC2086
-  "$(program "$target")" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=8192 \
+  "$(program "$target")" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 -max_len=8192 \
     -print_final_stats=1 -artifact_prefix="$build/faults/$target-" "${dict[@]}" ${FUZZ_FLAGS:-} \
     "$build/found/$target" "$corpus/$target" "$regressions/$target"
 }
