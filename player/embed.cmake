@@ -11,7 +11,7 @@ endif()
 
 set(EMBED_TOOL_DEPENDS "")
 if(NOT CMAKE_CROSSCOMPILING)
-  add_executable(vornel_embed ${CMAKE_CURRENT_SOURCE_DIR}/embed_song.cpp ${CMAKE_SOURCE_DIR}/tools/song_input.cpp)
+  add_executable(vornel_embed ${CMAKE_CURRENT_SOURCE_DIR}/embed_song.cpp)
   target_link_libraries(vornel_embed PRIVATE vornel_engine)
   set(EMBED_TOOL $<TARGET_FILE:vornel_embed>)
   set(EMBED_TOOL_DEPENDS vornel_embed)

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "song/song_limits.h"
-#include "tools/song_input.h"
+#include "song/song_loader.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ int main(int argc, char** argv)
         std::cerr << "usage: vornel_embed SONG OUTPUT.cpp\n";
         return 2;
     }
-    SongInput input;
+    LoadedSong input;
     std::string problem;
-    if (!loadSong(argv[1], input, problem)) {
+    if (!loadSongFile(argv[1], input, problem)) {
         std::cerr << "vornel_embed: " << problem << "\n";
         return 1;
     }

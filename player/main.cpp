@@ -1,6 +1,9 @@
 // The entry point of both players. VORNEL_VERBOSE selects the build:
 // 1 for vornel_player (progress on the console, a lead of 200 rows), 0 for
 // vornel_quiet (silent, a lead of 10 rows). The command line is ignored.
+#include <iostream>
+#include <new>
+
 #include "player/embedded_song.h"
 #include "player/player.h"
 #include "player/system_platform.h"
@@ -12,6 +15,13 @@
 int main()
 {
     const PlayerSettings settings = VORNEL_VERBOSE ? verbosePlayerSettings() : quietPlayerSettings();
-    const auto platform = createSystemPlatform();
-    return playSongBlock(embeddedSong, embeddedSongLength, *platform, settings);
+    try {
+        const auto platform = createSystemPlatform();
+        return playSongBlock(embeddedSong, embeddedSongLength, *platform, settings);
+    } catch (const std::bad_alloc&) {
+        if (settings.errors != nullptr) {
+            *settings.errors << "not enough memory to play the song" << std::endl;
+        }
+        return 1;
+    }
 }

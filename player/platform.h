@@ -8,10 +8,10 @@
 #include "player/sound_stream.h"
 
 // What the players take from the operating system: asynchronous playback of
-// a WAV image held in memory, a millisecond clock, a pause and the Escape
-// key; and, for the interactive player, a stream of sound fed while it
-// plays and the keys typed. One implementation per system, and a fake for
-// the tests.
+// a WAV image held in memory, a millisecond clock, a pause, the Escape key
+// and how much memory there is; and, for the interactive player, a stream
+// of sound fed while it plays and the keys typed. One implementation per
+// system, and a fake for the tests.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -42,4 +42,9 @@ public:
     // waits. It reads the same keyboard as escapePressed: a program asks
     // one or the other.
     virtual KeyPress nextKey() = 0;
+
+    // Bytes of memory the program can still allocate (see
+    // systemMemoryAvailable); the player asks before it allocates the song's
+    // buffers.
+    virtual std::uint64_t memoryAvailable() = 0;
 };

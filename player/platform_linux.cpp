@@ -10,6 +10,7 @@
 
 #include "player/alsa_playback.h"
 #include "player/alsa_stream.h"
+#include "player/memory_budget.h"
 #include "player/system_platform.h"
 #include "player/terminal_keys.h"
 
@@ -31,6 +32,7 @@ public:
     bool escapePressed() override { return keys_.escapePressed(); }
     std::unique_ptr<SoundStream> openStream() override { return AlsaStream::open(); }
     KeyPress nextKey() override { return keys_.nextKey(); }
+    std::uint64_t memoryAvailable() override { return systemMemoryAvailable(); }
 
 private:
     void watchSignals();

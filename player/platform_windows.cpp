@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "player/memory_budget.h"
 #include "player/system_platform.h"
 
 namespace {
@@ -142,6 +143,7 @@ public:
         }
         return KeyPress{};
     }
+    std::uint64_t memoryAvailable() override { return systemMemoryAvailable(); }
 };
 
 }  // namespace

@@ -3,13 +3,15 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 
+#include "player/memory_budget.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
 #include "song/song_limits.h"
-#include "song/song_reader.h"
+#include "song/song_loader.h"
 
 namespace {
 
@@ -98,21 +100,6 @@ void waitForEnd(Platform& platform, std::uint32_t startTime, std::uint32_t sampl
     }
 }
 
-std::unique_ptr<Song> readPlayableSong(const std::uint8_t* block, std::uint32_t length, std::string& problem)
-{
-    SongReader reader(block, length);
-    std::unique_ptr<Song> song = readSong(reader);
-    if (!song) {
-        problem = "the song block is cut short or holds an unknown node";
-        return nullptr;
-    }
-    problem = checkSongLimits(*song);
-    if (!problem.empty()) {
-        return nullptr;
-    }
-    return song;
-}
-
 }  // namespace
 
 PlayerSettings verbosePlayerSettings()
@@ -137,7 +124,7 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
                   const PlayerSettings& settings)
 {
     std::string problem;
-    std::unique_ptr<Song> song = readPlayableSong(block, length, problem);
+    std::unique_ptr<Song> song = readPlayableBlock(block, length, problem);
     if (!song) {
         if (settings.errors != nullptr) {
             *settings.errors << "song refused: " << problem << std::endl;
@@ -145,15 +132,34 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
         return 1;
     }
 
+    const std::string shortage = memoryShortage(renderMemoryNeed(songSampleCount(*song)), platform.memoryAvailable());
+    if (!shortage.empty()) {
+        if (settings.errors != nullptr) {
+            *settings.errors << "song refused: " << shortage << std::endl;
+        }
+        return 1;
+    }
+
+    // The whole-song buffers and the image are all that is allocated in
+    // bulk, and all before the sound starts reading the image.
     Sequencer sequencer;
     sequencer.renderProgress = settings.console;
     // The rendering shares the channels out between two threads where the
     // machine has two cores, so the lead is rendered sooner; the samples are
     // the same.
     sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
-    const RenderOutput output = sequencer.start(*song);
+    RenderOutput output;
+    std::unique_ptr<WavImage> image;
+    try {
+        output = sequencer.start(*song);
+        image = std::make_unique<WavImage>(output.sampleCount);
+    } catch (const std::bad_alloc&) {
+        if (settings.errors != nullptr) {
+            *settings.errors << "not enough memory to play the song" << std::endl;
+        }
+        return 1;
+    }
     const std::uint32_t n = output.sampleCount;
-    auto image = std::make_unique<WavImage>(n);
 
     bool moreRows = true;
     for (std::uint32_t leadRow = 0; leadRow < settings.leadRows && moreRows; ++leadRow) {

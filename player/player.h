@@ -33,6 +33,7 @@ PlayerSettings quietPlayerSettings();
 // The programs' entry point: reads the song block, renders it into a WAV
 // image in memory, plays the image while rendering ahead, and waits for the
 // song's length to pass or for Escape. Returns 0, or 1 when the song is
-// refused (cut short, unreadable or beyond the limits).
+// refused (cut short, unreadable, beyond the limits, or larger than the
+// memory the platform can give) or its buffers cannot be allocated.
 int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& platform,
                   const PlayerSettings& settings);

@@ -11,6 +11,7 @@ test_packages=(
   pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   alsa-utils tmux
   g++-mingw-w64-x86-64 wine wine64
+  clang libclang-rt-14-dev
 )
 
 case "${1:-all}" in

@@ -28,6 +28,41 @@ int fixedValueCount(std::uint8_t typeCode)
 
 namespace {
 
+// Both empty, or both present and equal.
+bool sameNode(const std::unique_ptr<NodeRecord>& a, const std::unique_ptr<NodeRecord>& b)
+{
+    return a == nullptr || b == nullptr ? a == b : *a == *b;
+}
+
+}  // namespace
+
+bool NodeRecord::operator==(const NodeRecord& other) const
+{
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (!sameNode(inputs[i], other.inputs[i])) {
+            return false;
+        }
+    }
+    return typeCode == other.typeCode && fixedValues == other.fixedValues && presence == other.presence &&
+           optionalValues == other.optionalValues;
+}
+
+bool SongRecords::operator==(const SongRecords& other) const
+{
+    if (instruments.size() != other.instruments.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < instruments.size(); ++i) {
+        if (!sameNode(instruments[i], other.instruments[i])) {
+            return false;
+        }
+    }
+    return patterns == other.patterns && order == other.order && tempo == other.tempo &&
+           masterVolume == other.masterVolume;
+}
+
+namespace {
+
 // Mirrors readInstrument; sets `failed` when the tree cannot be followed
 // and keeps the first such reason.
 std::unique_ptr<NodeRecord> decodeNode(SongReader& reader, int level, std::string& reason)

@@ -21,6 +21,9 @@ struct NodeRecord {
     // and the raw bits of each entry; absent entries hold 0.
     std::uint16_t presence = 0;
     std::array<std::uint32_t, 16> optionalValues{};
+
+    // Deep: inputs are compared by what they hold.
+    bool operator==(const NodeRecord& other) const;
 };
 
 struct CellRecord {
@@ -30,12 +33,16 @@ struct CellRecord {
     std::uint8_t instrumentNumber = 0;
     std::array<std::uint8_t, 2> effectCommand{};
     std::array<std::uint8_t, 2> effectParameter{};
+
+    bool operator==(const CellRecord&) const = default;
 };
 
 struct PatternRecord {
     std::uint8_t rowCount = 0;
     std::uint8_t channelMask = 0;  // bit t: track t is stored
     std::array<std::vector<CellRecord>, 8> tracks;  // rowCount cells each
+
+    bool operator==(const PatternRecord&) const = default;
 };
 
 struct SongRecords {
@@ -44,6 +51,9 @@ struct SongRecords {
     std::vector<std::uint8_t> order;
     std::uint16_t tempo = 0;
     std::uint8_t masterVolume = 0;
+
+    // Deep: instrument trees are compared by what they hold.
+    bool operator==(const SongRecords& other) const;
 };
 
 // Where each record starts in a block.

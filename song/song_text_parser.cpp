@@ -48,6 +48,52 @@ std::optional<std::uint32_t> parseHex(std::string_view text)
     return value;
 }
 
+// The length of the UTF-8 character at the start of `text` when it is a
+// well-formed printable one (not a C1 control), else 0.
+std::size_t printableCharacterLength(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    if (length == 0 || text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+            return 0;
+        }
+    }
+    const bool c1Control = lead == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0;
+    return c1Control ? 0 : length;
+}
+
+// A word as an error message shows it: bytes that are not printable text
+// as \xNN, so that a binary file or a terminal escape sequence cannot reach
+// the terminal, and a long word cut short.
+std::string shown(std::string_view word)
+{
+    constexpr std::size_t longest = 40;
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    std::size_t i = 0;
+    while (i < word.size() && i < longest) {
+        const auto byte = static_cast<unsigned char>(word[i]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            text += word[i];
+            ++i;
+        } else if (const std::size_t length = printableCharacterLength(word.substr(i)); length > 0) {
+            text += word.substr(i, length);
+            i += length;
+        } else {
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
+            ++i;
+        }
+    }
+    return i < word.size() ? text + "..." : text;
+}
+
 std::vector<Token> tokenize(std::string_view text)
 {
     std::vector<Token> tokens;
@@ -142,7 +188,7 @@ private:
     {
         std::string message = "expected " + expected;
         message += at.text.empty() ? std::string(" at the end of the file")
-                                   : ", got '" + std::string(at.text) + "'";
+                                   : ", got '" + shown(at.text) + "'";
         throw ParseFailure{{at.line, at.column, message}};
     }
     [[noreturn]] void failWith(const Token& at, const std::string& message) const
@@ -527,7 +573,7 @@ private:
         const Token octave{text.substr(2), word.line, word.column + 2};
         const std::uint32_t value = number(octave, 21, "an octave") * 12 + static_cast<std::uint32_t>(semitone);
         if (value > 255) {
-            failWith(word, "a note is at most D#21, got " + std::string(text));
+            failWith(word, "a note is at most D#21, got " + shown(text));
         }
         record.note = static_cast<std::uint8_t>(value);
         return false;

@@ -1,9 +1,9 @@
 #include <iostream>
 
+#include "song/song_loader.h"
 #include "song/song_writer.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
-#include "tools/song_input.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ struct CompileArguments {
 
 int compile(const CompileArguments& arguments)
 {
-    SongInput input;
+    LoadedSong input;
     std::string error;
-    const bool loaded = arguments.ignoreLimits ? loadSong(arguments.song, input, error)
-                                               : loadPlayableSong(arguments.song, input, error);
+    const bool loaded = arguments.ignoreLimits ? loadSongFile(arguments.song, input, error)
+                                               : loadPlayableSongFile(arguments.song, input, error);
     if (!loaded) {
         std::cerr << error << '\n';
         return 1;

@@ -1,9 +1,9 @@
 #include <iostream>
 
+#include "song/song_loader.h"
 #include "song/song_text.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
-#include "tools/song_input.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ struct DumpArguments {
 
 int dump(const DumpArguments& arguments)
 {
-    SongInput input;
+    LoadedSong input;
     std::string error;
-    if (!loadSong(arguments.song, input, error)) {
+    if (!loadSongFile(arguments.song, input, error)) {
         std::cerr << error << '\n';
         return 1;
     }

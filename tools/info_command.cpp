@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "song/song_limits.h"
+#include "song/song_loader.h"
 #include "song/song_text.h"
 #include "tools/commands.h"
-#include "tools/song_input.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::string duration(std::uint64_t samples)
     return text;
 }
 
-void describe(const SongInput& input, std::ostream& out)
+void describe(const LoadedSong& input, std::ostream& out)
 {
     const SongRecords& records = input.records;
     const Song& song = *input.song;
@@ -70,9 +70,9 @@ void describe(const SongInput& input, std::ostream& out)
 
 int info(const std::string& path)
 {
-    SongInput input;
+    LoadedSong input;
     std::string error;
-    if (!loadSong(path, input, error)) {
+    if (!loadSongFile(path, input, error)) {
         std::cerr << error << '\n';
         return 1;
     }

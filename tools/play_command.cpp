@@ -2,11 +2,13 @@
 
 #include <iostream>
 
+#include "player/memory_budget.h"
 #include "player/player.h"
 #include "player/system_platform.h"
+#include "song/song_limits.h"
+#include "song/song_loader.h"
 #include "tools/commands.h"
 #include "tools/play_interactive.h"
-#include "tools/song_input.h"
 
 namespace {
 
@@ -22,11 +24,24 @@ struct PlayArguments {
     }
 };
 
-// The song loaded again for --watch.
+// Whether the whole-song buffers fit in the memory the system can give;
+// said here with the song's name (the player would refuse it too).
+bool fitsInMemory(const LoadedSong& input, std::string& error)
+{
+    const std::string shortage =
+        memoryShortage(renderMemoryNeed(songSampleCount(*input.song)), systemMemoryAvailable());
+    if (!shortage.empty()) {
+        error = input.name + ": " + shortage;
+        return false;
+    }
+    return true;
+}
+
+// The song loaded again for --watch, refused as the first would be.
 std::unique_ptr<Song> reload(const std::string& path, std::string& error)
 {
-    SongInput input;
-    if (!loadPlayableSong(path, input, error)) {
+    LoadedSong input;
+    if (!loadPlayableSongFile(path, input, error) || !fitsInMemory(input, error)) {
         return nullptr;
     }
     return std::move(input.song);
@@ -38,9 +53,9 @@ int play(const PlayArguments& arguments)
         std::cerr << "--watch needs a song file, not standard input\n";
         return 1;
     }
-    SongInput input;
+    LoadedSong input;
     std::string error;
-    if (!loadPlayableSong(arguments.song, input, error)) {
+    if (!loadPlayableSongFile(arguments.song, input, error) || !fitsInMemory(input, error)) {
         std::cerr << error << '\n';
         return 1;
     }

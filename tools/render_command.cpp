@@ -12,12 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "player/memory_budget.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
+#include "song/song_limits.h"
+#include "song/song_loader.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
 #include "tools/range_options.h"
-#include "tools/song_input.h"
 #include "tools/song_range.h"
 #include "tools/stems.h"
 
@@ -189,7 +191,7 @@ bool renderInto(const std::string& out, const std::string& label, const Song& so
 
 // One file per channel that plays notes and is heard under --mute and
 // --solo: the range with every other channel muted.
-bool renderStems(const std::string& folder, const SongInput& input, const SongRange& range,
+bool renderStems(const std::string& folder, const LoadedSong& input, const SongRange& range,
                  const RenderArguments& arguments)
 {
     const std::vector<int> channels = stemChannels(*input.song, range.mix);
@@ -223,10 +225,16 @@ int renderCommand(const RenderArguments& arguments)
     if (arguments.out.empty() && arguments.stems.empty()) {
         throw CLI::RequiredError("OUT (or --stems DIR)");
     }
-    SongInput input;
+    LoadedSong input;
     std::string error;
-    if (!loadPlayableSong(arguments.song, input, error)) {
+    if (!loadPlayableSongFile(arguments.song, input, error)) {
         std::cerr << error << '\n';
+        return 1;
+    }
+    const std::string shortage =
+        memoryShortage(renderMemoryNeed(songSampleCount(*input.song)), systemMemoryAvailable());
+    if (!shortage.empty()) {
+        std::cerr << input.name << ": " << shortage << '\n';
         return 1;
     }
     SongRange range;

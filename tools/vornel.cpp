@@ -1,3 +1,6 @@
+#include <iostream>
+#include <new>
+
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +17,9 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "vornel: not enough memory\n";
+        return 1;
     }
     return status;
 }

@@ -21,6 +21,7 @@
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+#include "support/test_names.h"
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
 #include "synth/simple_nodes.h"
@@ -81,6 +82,11 @@ struct ByteFact {
     Bytes bytes;
 };
 
+void PrintTo(const ByteFact& fact, std::ostream* out)
+{
+    *out << fact.what << " at byte " << fact.offset;
+}
+
 class ShippedSongBytes : public testing::TestWithParam<ByteFact> {};
 
 TEST_P(ShippedSongBytes, HoldTheGivenValues)
@@ -115,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         ByteFact{"pattern 0 header, track 0 mask, rows 0 and 2", 378, patternZeroStart()},
         ByteFact{"order, tempo and master volume", shippedLength - 17,
                  {0x0d, 0x00, 0x01, 0x05, 0x0a, 0x07, 0x02, 0x08, 0x09, 0x06, 0x07, 0x00, 0x03, 0x04, 0x64, 0x00,
-                  0x50}}));
+                  0x50}}),
+    [](const auto& info) { return testNameOf(info.param.what); });
 
 TEST(ShippedSongBlock, RecordsEndWhereTheNextBegins)
 {

@@ -15,6 +15,11 @@ struct KeyCase {
     bool waitForMore;  // could still become a longer sequence
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class EscapeScanner : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(EscapeScanner, FindsOnlyALoneEsc)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,6 +66,7 @@ public:
     // Keys typed, by the clock's time: each is read once the clock has
     // reached it.
     std::multimap<std::uint32_t, KeyPress> keysAt;
+    std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();  // what memoryAvailable says
 
     std::vector<std::string> events;  // "start", "escape?", "pause 50", "stop"
     int escapeQueries = 0;
@@ -128,6 +130,7 @@ public:
         keysAt.erase(keysAt.begin());
         return key;
     }
+    std::uint64_t memoryAvailable() override { return memory; }
 
     // The samples of a copied image (after its 44-byte header).
     static std::vector<std::int16_t> samplesOf(const std::vector<std::uint8_t>& image)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "player/memory_budget.h"
 #include "player/player.h"
 #include "test_songs.h"
 
@@ -97,6 +98,11 @@ struct LeadCase {
     long renderAheadQueries;  // Escape looks before the wait
 };
 
+void PrintTo(const LeadCase& c, std::ostream* out)
+{
+    *out << nameOf(c.build) << " build, " << c.songRows << " rows";
+}
+
 class Lead : public testing::TestWithParam<LeadCase> {};
 
 TEST_P(Lead, RendersTheLeadThenPlaysAndRendersTheRestWithoutLookingAtEscapeBefore)
@@ -173,6 +179,12 @@ struct WaitCase {
     std::uint32_t clockAtStart;
     std::uint32_t endsAfter;  // ms from start to stop
 };
+
+void PrintTo(const WaitCase& c, std::ostream* out)
+{
+    *out << nameOf(c.build) << " build, " << c.rows << " rows at tempo " << c.tempo << ", clock from "
+         << c.clockAtStart;
+}
 
 class WaitEnd : public testing::TestWithParam<WaitCase> {};
 
@@ -306,6 +318,40 @@ TEST(PlayerRefusal, RefusedSongIsOneLineOnErrorAndStatus1)
         EXPECT_EQ(quiet.console + quiet.errors, "");
         EXPECT_TRUE(quiet.platform.events.empty());
     }
+}
+
+TEST(PlayerRefusal, SongLargerThanTheMemoryThereIsIsRefusedBeforeAnythingIsAllocated)
+{
+    // 10 rows at tempo 150: 44100 samples, 8 bytes each and the header.
+    const auto block = heldToneSong(10, 150);
+    const std::uint64_t need = 8 * 44100 + 44;
+    PlayerRun tooLittle;
+    tooLittle.platform.memory = need - 1;
+    tooLittle.play(block, Build::verbose);
+    EXPECT_EQ(tooLittle.status, 1);
+    EXPECT_EQ(tooLittle.console, "");
+    EXPECT_EQ(tooLittle.errors, "song refused: the song needs 353 kB of memory to render (8 bytes per sample), "
+                                "but only 353 kB can be had\n");
+    EXPECT_TRUE(tooLittle.platform.events.empty());
+
+    PlayerRun enough;
+    enough.platform.memory = need;
+    enough.play(block, Build::verbose);
+    EXPECT_EQ(enough.status, 0);
+    EXPECT_EQ(enough.errors, "");
+}
+
+TEST(PlayerMemory, NeedIsEightBytesPerSampleAndTheHeaderAndIsShownInUnitsPeopleRead)
+{
+    EXPECT_EQ(renderMemoryNeed(0), 44u);
+    // Three 255-row patterns at tempo 1: 506,047,500 samples.
+    EXPECT_EQ(renderMemoryNeed(506047500), 4048380044u);
+    EXPECT_EQ(byteCountText(999), "1 kB");
+    EXPECT_EQ(byteCountText(1000000), "1.0 MB");
+    EXPECT_EQ(byteCountText(4048380044u), "4.05 GB");
+    EXPECT_EQ(memoryShortage(100, 100), "");
+    EXPECT_EQ(memoryShortage(4048380044u, 2000000000u),
+              "the song needs 4.05 GB of memory to render (8 bytes per sample), but only 2.00 GB can be had");
 }
 
 TEST(PlayerNoSound, GoesOnForTheSongsLengthAndSaysSoOnlyWhenAsked)

@@ -4,6 +4,7 @@
 
 #include "song/song_limits.h"
 #include "support/song_builder.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ const LimitCase limitCases[] = {
      "samples long"},
 };
 
+// What gtest shows for a case (instead of its raw bytes).
+void PrintTo(const LimitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SongLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(SongLimits, NamesTheBrokenLimit)
@@ -61,7 +68,8 @@ TEST_P(SongLimits, NamesTheBrokenLimit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachLimit, SongLimits, ::testing::ValuesIn(limitCases));
+INSTANTIATE_TEST_SUITE_P(EachLimit, SongLimits, ::testing::ValuesIn(limitCases),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 TEST(SongLimitsBoundary, SampleCountAtTheLimitIsAccepted)
 {

@@ -214,6 +214,25 @@ TEST(SongText, ErrorsSayWhereAndWhatWasExpected)
     }
 }
 
+TEST(SongText, ErrorsShowTheWordAsPrintableTextOnly)
+{
+    // {word, as the message shows it}
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"t\x1b[2Jx", "t\\x1b[2Jx"},  // a terminal escape sequence
+        {std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"t\xc3\xa9mpo\xe2\x82\xac", "t\xc3\xa9mpo\xe2\x82\xac"},  // UTF-8 stays
+        {"\xc3(\xc2\x9b\xff", "\\xc3(\\xc2\\x9b\\xff"},  // broken UTF-8 and a C1 control
+        {std::string(100, 'w'), std::string(40, 'w') + "..."},
+    };
+    for (const auto& [word, expected] : cases) {
+        SongRecords records;
+        TextError error;
+        ASSERT_FALSE(parseSongText(word + "\n", records, error));
+        EXPECT_EQ(error.message,
+                  "expected 'instrument', 'pattern', 'order', 'tempo' or 'volume', got '" + expected + "'");
+    }
+}
+
 TEST(SongText, TreesDeeperThan64LevelsAreRefused)
 {
     auto chain = [](int levels) {
