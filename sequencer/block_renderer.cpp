@@ -135,13 +135,17 @@ void BlockRenderer::planChannel(Sequencer& sequencer, int channel)
         renderSampleBySample(sequencer, channel);
         return;
     }
-    plan.cost = 0.0;
+    double estimate = 0.0;
     for (int tick = 0; tick < Sequencer::ticksPerRow; ++tick) {
         planTick(sequencer, channel, tick);
         const TickPlan& ticked = plan.ticks[static_cast<std::size_t>(tick)];
-        plan.cost += (ticked.instance.tree != nullptr ? factsOf(ticked.instance.tree).cost * ticked.instance.count : 0.0) +
-                     (ticked.release.tree != nullptr ? factsOf(ticked.release.tree).cost * ticked.release.count : 0.0);
+        estimate += (ticked.instance.tree != nullptr ? factsOf(ticked.instance.tree).cost * ticked.instance.count : 0.0) +
+                    (ticked.release.tree != nullptr ? factsOf(ticked.release.tree).cost * ticked.release.count : 0.0);
     }
+    // What the trees counted in the last row tells more (envelopes at 0,
+    // silent harmonics) than the estimate.
+    plan.cost = plan.counted > 0.0 ? plan.counted : estimate;
+    plan.counted = 0.0;
 }
 
 void BlockRenderer::planTick(Sequencer& sequencer, int channel, int tick)
@@ -410,7 +414,7 @@ void BlockRenderer::renderWorkspace(Workspace& workspace)
 }
 
 void BlockRenderer::prepareVoice(Workspace& workspace, const Voice& voice, BlockContext& context, std::uint32_t start,
-                                 std::uint32_t count)
+                                 std::uint32_t count, double* work)
 {
     context = BlockContext{};
     context.count = count;
@@ -418,6 +422,7 @@ void BlockRenderer::prepareVoice(Workspace& workspace, const Voice& voice, Block
     context.scratch = &workspace.scratch;
     context.bank = &workspace.bank;
     context.kernels = &blockKernels();
+    context.work = work;
     if (voice.hooks != noHooks) {
         context.pitch = hookValues_.data() + voice.hooks + start;
     } else {
@@ -442,11 +447,12 @@ void BlockRenderer::renderBlock(Workspace& workspace, int tick, std::uint32_t st
         const TickPlan& plan = plans_[c].ticks[static_cast<std::size_t>(tick)];
         workspace.releaseCounts[c] = 0;
         if (plan.instance.tree != nullptr) {
-            prepareVoice(workspace, plan.instance, workspace.instanceContexts[c], start, count);
+            prepareVoice(workspace, plan.instance, workspace.instanceContexts[c], start, count, &plans_[c].counted);
         }
         if (plan.release.tree != nullptr && start < plan.release.count) {
             workspace.releaseCounts[c] = std::min(count, plan.release.count - start);
-            prepareVoice(workspace, plan.release, workspace.releaseContexts[c], start, workspace.releaseCounts[c]);
+            prepareVoice(workspace, plan.release, workspace.releaseContexts[c], start, workspace.releaseCounts[c],
+                         &plans_[c].counted);
         }
         if (plans_[c].muted) {
             if (plan.instance.tree != nullptr) {

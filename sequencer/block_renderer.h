@@ -65,8 +65,11 @@ private:
         // Rendered sample by sample in the plan, into `terms` for the whole
         // row; otherwise `terms` holds the terms of the ticks in hand.
         bool sampleBySample = false;
-        // What rendering it costs, roughly, for sharing the channels out.
+        // What rendering it costs, roughly, for sharing the channels out:
+        // the work its trees counted in the last span, or an estimate
+        // from its trees before it has rendered any.
         double cost = 0.0;
+        double counted = 0.0;
         // Muted through the span: its terms are not worked out.
         bool muted = false;
         // Each sample's instance output and volume, and release term.
@@ -119,7 +122,7 @@ private:
     void renderWorkspace(Workspace& workspace);
     void renderBlock(Workspace& workspace, int tick, std::uint32_t start, std::uint32_t count);
     void prepareVoice(Workspace& workspace, const Voice& voice, BlockContext& context, std::uint32_t start,
-                      std::uint32_t count);
+                      std::uint32_t count, double* work);
     void mixSpan(Sequencer& sequencer, int first, int last);
     void mixChannel(Sequencer& sequencer, int channel, const float* instance, const float* volume,
                     const float* release, std::uint32_t releaseCount, std::uint32_t mixStart, std::uint32_t count);

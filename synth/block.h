@@ -98,6 +98,9 @@ struct BlockContext {
     // Pitch nodes share the ratios of one block: all of them see the same
     // pitch.
     const float* pitchRatios = nullptr;
+    // Where oscillators count the work they do (harmonic samples), for
+    // sharing channels out between threads; none when null.
+    double* work = nullptr;
 };
 
 // A buffer of maxBlockLength ones: the block of an empty input.

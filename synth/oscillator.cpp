@@ -1,6 +1,7 @@
 #include "synth/oscillator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -284,6 +285,9 @@ void Instrument_Osc::prepareBlock(BlockContext& block)
     }
     prepared_ = true;
     preparedBank_ = block.bank;
+    if (block.work != nullptr) {
+        *block.work += static_cast<double>(harmonicCount - std::popcount(behindMask_)) * block.count;
+    }
     if (inputs[0] != nullptr) {
         inputs[0]->prepareBlock(block);
     }
@@ -375,6 +379,7 @@ void Instrument_Osc::advanceOwnPhases(BlockContext& block)
 
 void Instrument_Osc::addHarmonics(BlockContext& block, float* sum) const
 {
+    double heard = 0.0;
     for (std::size_t h = 0; h < harmonicCount; ++h) {
         const float amplitude = harmonics[h];
         const float* phase = histories_[h];
@@ -386,6 +391,11 @@ void Instrument_Osc::addHarmonics(BlockContext& block, float* sum) const
         } else {
             block.kernels->addWaveHarmonic(typeCode, sum, phase, amplitude, block.count, withinTurn_[h]);
         }
+        heard += 1.0;
+    }
+    if (block.work != nullptr) {
+        // A harmonic's sine costs some five phase steps.
+        *block.work += heard * 5.0 * block.count;
     }
 }
 
