@@ -5,7 +5,8 @@
 # with no display: both exit with 0, vornel_player shows its console lines,
 # vornel_quiet shows nothing, and the sound that Wine's ALSA driver plays
 # into a file equals `vornel render --raw` of the same song; and the shipped
-# song rendered on Windows gives the Linux samples with every kernel table.
+# song rendered on Windows gives the Linux samples with every kernel table;
+# vornel.exe renders, compiles and dumps songs as the Linux tool does.
 #
 # Uses the tools of the host build in build/ (VORNEL_HOST_BUILD to choose
 # another), building what is missing.
@@ -74,6 +75,23 @@ for kernels in avx512 avx2 generic plain; do
     || fail "the shipped song rendered on Windows with $kernels kernels differs from the Linux render"
 done
 echo "Windows renders the shipped song to the Linux samples with every kernel table"
+
+# vornel.exe renders the test songs to the bytes of the Linux tool, and
+# compiles and dumps the shipped song as it does.
+for song in data/song.bin tests/songs/*.txt tests/songs/render/*.txt; do
+  name=$(basename "$song")
+  "$host/tools/vornel" render --quiet "$song" "$work/linux-$name.wav" >/dev/null 2>&1
+  wine build-windows/tools/vornel.exe render --quiet "$song" "$work/windows-$name.wav" </dev/null >/dev/null \
+    2>"$work/tool.err" || fail "vornel.exe render $song failed: $(tail -3 "$work/tool.err")"
+  cmp -s "$work/linux-$name.wav" "$work/windows-$name.wav" || fail "vornel.exe renders $song to other bytes"
+done
+wine build-windows/tools/vornel.exe compile data/song.txt "$work/song.bin" </dev/null >/dev/null 2>&1 \
+  || fail "vornel.exe compile failed"
+cmp -s data/song.bin "$work/song.bin" || fail "vornel.exe compiles data/song.txt to other bytes"
+wine build-windows/tools/vornel.exe dump data/song.bin - </dev/null 2>/dev/null >"$work/song.txt" \
+  || fail "vornel.exe dump failed"
+"$host/tools/vornel" dump data/song.bin - 2>/dev/null | cmp -s - "$work/song.txt" || fail "vornel.exe dumps other text"
+echo "vornel.exe renders, compiles and dumps as the Linux tool does"
 
 lines="$work/vornel_player.lines"
 [ ! -s "$work/vornel_quiet.lines" ] || fail "vornel_quiet.exe printed: $(head -3 "$work/vornel_quiet.lines")"

@@ -11,7 +11,9 @@
 // Vectors wider than the instruction set are passed between these internal
 // functions in memory; GCC warns that this differs from the ABI of a build
 // with the wider set, which does not matter for functions of one file.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

@@ -2,26 +2,76 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// Files are bytes: no line-end translation.
+constexpr int openFlags = O_WRONLY | O_BINARY;
+const char* const separators = "/\\";
+#else
+constexpr int openFlags = O_WRONLY | O_CLOEXEC;
+const char* const separators = "/";
+#endif
 
 std::string folderOf(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(separators);
     if (slash == std::string::npos) {
         return ".";
     }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
 std::string nameOf(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(separators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A new file's mode: what the umask leaves of rw-rw-rw-.
+void giveNewFileMode(int descriptor)
+{
+#ifdef _WIN32
+    _setmode(descriptor, O_BINARY);
+#else
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(descriptor, 0666 & ~mask);
+#endif
+}
+
+bool flushToDisk(int descriptor)
+{
+#ifdef _WIN32
+    return ::_commit(descriptor) == 0;
+#else
+    return ::fsync(descriptor) == 0;
+#endif
+}
+
+// Puts `from` in the place of `to`, which may exist.
+bool replaceFile(const std::string& from, const std::string& to)
+{
+#ifdef _WIN32
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+#else
+    return ::rename(from.c_str(), to.c_str()) == 0;
+#endif
 }
 
 }  // namespace
@@ -30,7 +80,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), toStandardOut
 
 bool OutputFile::openDirectly()
 {
-    const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    const int descriptor = ::open(path_.c_str(), openFlags);
     if (descriptor < 0) {
         return fail(std::strerror(errno));
     }
@@ -68,9 +118,12 @@ bool OutputFile::open()
 {
     if (toStandardOutput_) {
         descriptor_ = STDOUT_FILENO;
+#ifdef _WIN32
+        _setmode(descriptor_, O_BINARY);
+#endif
         return true;
     }
-    if (path_.empty() || path_.back() == '/') {
+    if (path_.empty() || std::strchr(separators, path_.back()) != nullptr) {
         return fail("not a file name");
     }
     // A device or a pipe (/dev/null, a FIFO) is written into as it is:
@@ -87,9 +140,7 @@ bool OutputFile::open()
     descriptor_ = descriptor;
     temporaryPath_ = pattern;
     // mkstemp makes the file private; give it the mode a new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(descriptor_, 0666 & ~mask);
+    giveNewFileMode(descriptor_);
     return true;
 }
 
@@ -128,7 +179,7 @@ bool OutputFile::commit()
         direct_ = false;
         return closed == 0 || fail(std::strerror(errno));
     }
-    if (::fsync(descriptor_) != 0) {
+    if (!flushToDisk(descriptor_)) {
         return fail(std::strerror(errno));
     }
     const int closed = ::close(descriptor_);
@@ -136,7 +187,7 @@ bool OutputFile::commit()
     if (closed != 0) {
         return fail(std::strerror(errno));
     }
-    if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+    if (!replaceFile(temporaryPath_, path_)) {
         return fail(std::strerror(errno));
     }
     temporaryPath_.clear();

@@ -25,6 +25,15 @@
 
 namespace {
 
+int makeFolder(const std::string& folder)
+{
+#ifdef _WIN32
+    return mkdir(folder.c_str());
+#else
+    return mkdir(folder.c_str(), 0777);
+#endif
+}
+
 constexpr std::uint32_t sampleRate = 44100;
 
 struct RenderArguments {
@@ -199,7 +208,7 @@ bool renderStems(const std::string& folder, const LoadedSong& input, const SongR
         std::cerr << input.name << ": no channel that plays notes is heard; no stems written\n";
         return false;
     }
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (makeFolder(folder) != 0 && errno != EEXIST) {
         std::cerr << folder << ": " << std::strerror(errno) << '\n';
         return false;
     }

@@ -13,8 +13,15 @@ std::optional<SongFileWatcher::Stamp> SongFileWatcher::look() const
     if (stat(path_.c_str(), &info) != 0) {
         return std::nullopt;
     }
+#ifdef _WIN32
+    // Whole seconds only: an edit within the second of the last one is
+    // still seen by its new size, or at the next second's edit.
+    return Stamp{static_cast<long long>(info.st_mtime), 0, static_cast<long long>(info.st_size),
+                 static_cast<unsigned long long>(info.st_ino)};
+#else
     return Stamp{static_cast<long long>(info.st_mtim.tv_sec), static_cast<long>(info.st_mtim.tv_nsec),
                  static_cast<long long>(info.st_size), static_cast<unsigned long long>(info.st_ino)};
+#endif
 }
 
 bool SongFileWatcher::changed()

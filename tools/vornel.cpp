@@ -7,6 +7,9 @@ int main(int argc, char** argv) {
     CLI::App app{"vornel: compile, inspect, render and play vornel songs.\n"
                  "A SONG is a song block or a song text; - means standard input or output."};
     app.require_subcommand(1);
+    // Options begin with '-' everywhere: on Windows a path such as
+    // /tmp/song.wav is a path, not an option.
+    app.allow_windows_style_options(false);
     int status = 0;
     addCompileCommand(app, status);
     addDumpCommand(app, status);
