@@ -51,13 +51,16 @@ replay() {
 }
 
 run() {  # run TARGET SECONDS
-  local target=$1 seconds=$2 dict=()
+  local target=$1 seconds=$2 dict=() folders=()
   mkdir -p "$build/found/$target" "$build/faults"
   [ -f "tests/fuzz/song_$target.dict" ] && dict=(-dict="tests/fuzz/song_$target.dict")
+  # A target may have no regressions yet (git keeps no empty folder).
+  for folder in "$build/found/$target" "$corpus/$target" "$regressions/$target"; do
+    [ -d "$folder" ] && folders+=("$folder")
+  done
   # shellcheck disable=SC2086
   "$(program "$target")" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 -max_len=8192 \
-    -print_final_stats=1 -artifact_prefix="$build/faults/$target-" "${dict[@]}" ${FUZZ_FLAGS:-} \
-    "$build/found/$target" "$corpus/$target" "$regressions/$target"
+    -print_final_stats=1 -artifact_prefix="$build/faults/$target-" "${dict[@]}" ${FUZZ_FLAGS:-} "${folders[@]}"
 }
 
 case "${1:-ci}" in
