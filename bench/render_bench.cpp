@@ -1,14 +1,24 @@
 // Render speed of whole songs: the shipped song, a synthetic two-minute song
 // of busy channels, and a song of one noise note at the worst amplitude,
-// both by blocks and sample by sample. The counter "realtime_factor" is
-// seconds of sound rendered per second of work.
+// both by blocks and sample by sample, and the players' lead of 200 rows.
+// The counters: "realtime_factor" is seconds of sound rendered per second of
+// work, "speedup" the factor over the sample-by-sample render of the same
+// song in the same run, "peak_MiB" the process's peak resident memory so far
+// and "budget_MiB" what the song may take (8 bytes a sample and 8 MiB).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
+
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
 
 #include "sequencer/sequencer.h"
 #include "song/song_reader.h"
@@ -88,10 +98,39 @@ std::unique_ptr<Song> noiseSong(float amplitude)
     return SongBuilder().tempo(125).instrument(noise(amplitude)).pattern(16).at(0, 0, cell(57, 1)).build();
 }
 
-void render(benchmark::State& state, const Song& song, RenderPath path, unsigned threads = 1)
+// The process's peak resident memory in MiB (0 where it cannot be asked).
+double peakMemoryMiB()
+{
+#if defined(__unix__)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+#else
+    return 0.0;
+#endif
+}
+
+void reportMemory(benchmark::State& state, std::uint32_t sampleCount)
+{
+    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["budget_MiB"] = (8.0 * sampleCount + 8.0 * 1024 * 1024) / (1024.0 * 1024.0);
+}
+
+// Seconds of sound per second of work, sample by sample, for each song the
+// run has rendered that way: the base of the "speedup" counters.
+std::map<std::string, double>& sampleRates()
+{
+    static std::map<std::string, double> rates;
+    return rates;
+}
+
+// Renders the song once per iteration and returns its real-time factor
+// (seconds of sound per second of work, on the wall clock).
+double render(benchmark::State& state, const Song& song, RenderPath path, unsigned threads = 1)
 {
     std::vector<std::int16_t> image;
     double seconds = 0.0;
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         restartRandom();
         Sequencer sequencer;
@@ -104,40 +143,61 @@ void render(benchmark::State& state, const Song& song, RenderPath path, unsigned
         benchmark::DoNotOptimize(image.data());
         seconds += output.sampleCount / 44100.0;
     }
+    const std::chrono::duration<double> worked = std::chrono::steady_clock::now() - started;
     state.counters["song_seconds"] = static_cast<double>(image.size()) / 44100.0;
     state.counters["realtime_factor"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+    reportMemory(state, static_cast<std::uint32_t>(image.size()));
+    return seconds / worked.count();
 }
 
-// Argument: 0 by blocks on one thread, 1 by blocks on two, 2 sample by
-// sample (the design's own way).
-void renderAs(benchmark::State& state, const Song& song)
+// Argument: 0 sample by sample (the design's own way, run first as the base
+// of the speed-ups), 1 by blocks on one thread, 2 by blocks on two.
+void renderAs(benchmark::State& state, const Song& song, const std::string& name)
 {
-    switch (state.range(0)) {
-    case 0:
-        render(state, song, RenderPath::blocks);
-        break;
-    case 1:
-        render(state, song, RenderPath::blocks, 2);
-        break;
-    default:
-        render(state, song, RenderPath::samples);
-        break;
+    if (state.range(0) == 0) {
+        sampleRates()[name] = render(state, song, RenderPath::samples);
+        return;
+    }
+    const double rate = render(state, song, RenderPath::blocks, state.range(0) == 1 ? 1 : 2);
+    const auto base = sampleRates().find(name);
+    if (base != sampleRates().end()) {
+        state.counters["speedup"] = rate / base->second;
     }
 }
 
 void BM_RenderShippedSong(benchmark::State& state)
 {
     const auto song = shippedSong();
-    renderAs(state, *song);
+    renderAs(state, *song, "shipped");
 }
 BENCHMARK(BM_RenderShippedSong)->ArgName("way")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_RenderTwoMinuteSong(benchmark::State& state)
 {
     const auto song = twoMinuteSong();
-    renderAs(state, *song);
+    renderAs(state, *song, "two minutes");
 }
 BENCHMARK(BM_RenderTwoMinuteSong)->ArgName("way")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The players' lead: from the song's start to 200 rows rendered, on two
+// threads as the players render it (30 seconds of the shipped song).
+void BM_ShippedSongLead(benchmark::State& state)
+{
+    const auto song = shippedSong();
+    std::vector<std::int16_t> image;
+    for (auto _ : state) {
+        restartRandom();
+        Sequencer sequencer;
+        sequencer.setRenderThreads(2);
+        const RenderOutput output = sequencer.start(*song);
+        image.resize(output.sampleCount);
+        for (int row = 0; row < 200 && stepRow(sequencer, image.data(), output); ++row) {
+        }
+        benchmark::DoNotOptimize(image.data());
+    }
+    reportMemory(state, static_cast<std::uint32_t>(image.size()));
+}
+BENCHMARK(BM_ShippedSongLead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Huge noise amplitudes with each table of kernels this machine runs
 // (0 plain, 1 generic, 2 AVX2, 3 AVX-512).

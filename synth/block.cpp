@@ -14,7 +14,8 @@ void* BlockScratch::bytes(std::size_t size)
         used_ = 0;
     }
     if (chunk_ == chunks_.size()) {
-        chunks_.push_back(std::make_unique<std::byte[]>(std::max(chunkSize, size) + 64));
+        // Left uninitialised: a page only takes memory once a block uses it.
+        chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[std::max(chunkSize, size) + 64]));
         used_ = 0;
     }
     std::byte* base = chunks_[chunk_].get();

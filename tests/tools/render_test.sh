@@ -33,6 +33,11 @@ while read -r sum name; do
     check "checksum of $name" test "$(sha256sum < "$name.raw" | cut -d' ' -f1)" = "$sum"
 done < "$songs/checksums.sha256"
 
+# The shipped song too, rendered as the tool renders it (both cores).
+"$VORNEL" render --raw "$SOURCE_DIR/data/song.bin" shipped.raw > /dev/null
+check "checksum of the shipped song" test "$(sha256sum < shipped.raw | cut -d' ' -f1)" = \
+    f7cbf28f9f4ccb48a6c76975e027c25826ed16382fca144963d37087eb2935f1
+
 # The WAV header describes n samples: sizes 2n + 36 and 2n, PCM mono 16-bit
 # 44100, and the data behind it are exactly the raw samples.
 song="$songs/notes.txt"
