@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -55,6 +56,17 @@ const BlockKernels* blockKernelsNamed(const char* name)
         }
     }
     return nullptr;
+}
+
+std::vector<const BlockKernels*> runnableBlockKernels()
+{
+    std::vector<const BlockKernels*> tables;
+    for (auto kernels = std::rbegin(allKernels); kernels != std::rend(allKernels); ++kernels) {
+        if (machineRuns(**kernels)) {
+            tables.push_back(*kernels);
+        }
+    }
+    return tables;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Values of the noise generator (0 to 32767) that a scan looks for:
 // v <= low, middleLow <= v <= middleLow + middleSpan, or v >= high.
@@ -106,6 +107,8 @@ const BlockKernels& blockKernels();
 void useBlockKernels(const BlockKernels& kernels);
 // A table by name, or null when this machine cannot run it.
 const BlockKernels* blockKernelsNamed(const char* name);
+// Every table this machine runs, plain first (for comparing them).
+std::vector<const BlockKernels*> runnableBlockKernels();
 
 // The tables, defined in their own files.
 extern const BlockKernels plainKernels;

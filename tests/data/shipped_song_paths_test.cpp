@@ -72,15 +72,11 @@ TEST(ShippedSongPaths, BlocksGiveTheSampleBySampleSamplesWithEveryKernelTable)
 {
     const std::vector<std::int16_t> reference = renderShipped(RenderPath::samples, 1);
     const BlockKernels& chosen = blockKernels();
-    for (const char* name : {"plain", "generic", "avx2", "avx512"}) {
-        const BlockKernels* kernels = blockKernelsNamed(name);
-        if (kernels == nullptr) {
-            continue;  // not on this machine
-        }
+    for (const BlockKernels* kernels : runnableBlockKernels()) {
         useBlockKernels(*kernels);
         for (unsigned threads : {1u, 2u}) {
             const std::vector<std::int16_t> image = renderShipped(RenderPath::blocks, threads);
-            EXPECT_EQ(image, reference) << name << " kernels, " << threads << " thread(s): first difference at "
+            EXPECT_EQ(image, reference) << kernels->name << " kernels, " << threads << " thread(s): first difference at "
                                         << firstDifference(image, reference);
         }
     }

@@ -17,17 +17,6 @@
 
 namespace {
 
-std::vector<const BlockKernels*> kernelTables()
-{
-    std::vector<const BlockKernels*> tables;
-    for (const char* name : {"plain", "generic", "avx2", "avx512"}) {
-        if (const BlockKernels* kernels = blockKernelsNamed(name)) {
-            tables.push_back(kernels);
-        }
-    }
-    return tables;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -63,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // A kernel table chosen by the input, so that every table this machine
     // runs is fuzzed.
-    const std::vector<const BlockKernels*> tables = kernelTables();
+    const std::vector<const BlockKernels*> tables = runnableBlockKernels();
     useBlockKernels(*tables[size % tables.size()]);
 
     const Rendering bySample = renderWholeSong(*start, RenderPath::samples);

@@ -51,17 +51,6 @@ void expectSameSound(const Rendered& expected, const Rendered& actual, const std
     }
 }
 
-std::vector<const BlockKernels*> kernelTables()
-{
-    std::vector<const BlockKernels*> tables;
-    for (const char* name : {"plain", "generic", "avx2", "avx512"}) {
-        if (const BlockKernels* kernels = blockKernelsNamed(name)) {
-            tables.push_back(kernels);
-        }
-    }
-    return tables;
-}
-
 class KernelTable : public ::testing::Test {
 protected:
     void TearDown() override { useBlockKernels(chosen_); }
@@ -107,7 +96,7 @@ TEST(BlockRendering, NoiseAtHugeAmplitudesSoundsAsSampleBySample)
 
 TEST_F(KernelTable, EveryTableSoundsTheSame)
 {
-    for (const BlockKernels* kernels : kernelTables()) {
+    for (const BlockKernels* kernels : runnableBlockKernels()) {
         useBlockKernels(*kernels);
         for (std::uint32_t seed = 2000; seed < 2060; ++seed) {
             const auto song = random_song::randomSong(seed);
