@@ -6,18 +6,8 @@
 set -uo pipefail
 
 : "${VORNEL:?}" "${WORK_DIR:?}"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1
-failures=0
-passed=0
-
-check() {  # check NAME COMMAND...: the command must succeed
-    if "${@:2}"; then
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $1"
-        failures=$((failures + 1))
-    fi
-}
 
 limited() {  # limited COMMAND...: run under a 2 GB address-space limit
     (ulimit -v 2000000 && exec "$@")
@@ -43,5 +33,4 @@ done
 limited "$VORNEL" render small.txt small.wav > /dev/null 2> errors.txt
 check "a small song renders under the limit: $(cat errors.txt)" test -s small.wav
 
-echo "$passed passed, $failures failed"
-test "$failures" -eq 0
+finish

@@ -3,12 +3,8 @@
 # into as it is (a file renamed over it would replace it, as it would
 # replace /dev/null), for render, compile and dump alike.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1
-failures=0
-passed=0
-check() {
-    if "${@:2}"; then passed=$((passed + 1)); else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
 
 song="$SOURCE_DIR/tests/songs/render/notes.txt"
 "$VORNEL" render --quiet "$song" expected.wav > /dev/null
@@ -29,5 +25,4 @@ done
 check "render into a pipe: the WAV came through" cmp -s render.got expected.wav
 check "compile into a pipe: the block came through" cmp -s compile.got expected.bin
 
-echo "$passed passed, $failures failed"
-test "$failures" -eq 0
+finish

@@ -5,18 +5,8 @@
 set -uo pipefail
 
 song="$SOURCE_DIR/tests/player/songs/arranged.txt"  # 4 entries of 64 rows, 660 samples a row
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1
-failures=0
-passed=0
-
-check() {  # check NAME COMMAND...: the command must succeed
-    if "${@:2}"; then
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $1"
-        failures=$((failures + 1))
-    fi
-}
 
 render() { "$VORNEL" render --quiet --raw "$@" > /dev/null; }
 # part FILE FIRST_SAMPLE [COUNT]: samples of a raw file.
@@ -103,5 +93,4 @@ touch out/file
 check "stems into a file: status 1" test $? -eq 1
 check "stems into a file: message" grep -q "out/file: not a folder" failure.txt
 
-echo "$passed passed, $failures failed"
-test "$failures" -eq 0
+finish

@@ -4,18 +4,8 @@
 set -uo pipefail
 
 songs="$SOURCE_DIR/tests/songs/render"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1
-failures=0
-passed=0
-
-check() {  # check NAME COMMAND...: the command must succeed
-    if "${@:2}"; then
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $1"
-        failures=$((failures + 1))
-    fi
-}
 
 u32le() {  # u32le FILE OFFSET: the unsigned 32-bit little-endian value there
     od -An -t u4 --endian=little -j "$2" -N 4 "$1" | tr -d ' '
@@ -113,5 +103,4 @@ fi
 "$VORNEL" render --help > help.txt
 check "--help" grep -q -- '--raw' help.txt
 
-echo "$passed passed, $failures failed"
-test "$failures" -eq 0
+finish

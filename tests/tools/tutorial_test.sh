@@ -3,12 +3,8 @@
 # beginning with "# first.txt, step") is a playable song, and the last one
 # gives the stems the tutorial names.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1
-failures=0
-passed=0
-check() {
-    if "${@:2}"; then passed=$((passed + 1)); else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
 
 awk '/^```$/ { if (inside) { inside = 0; close(file) } else { inside = 1; n += 1; file = "block" n ".txt" } next }
      inside { print > file }' "$SOURCE_DIR/docs/tutorial.md"
@@ -26,5 +22,4 @@ check "the last song's stems" test "$(cd stems && echo *)" = "channel-1.wav chan
 "$VORNEL" render --quiet --start 2 --end 3 "$last" answer.wav > /dev/null
 check "render --start 2 --end 3" test -s answer.wav
 
-echo "$passed passed, $failures failed"
-test "$failures" -eq 0
+finish
