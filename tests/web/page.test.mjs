@@ -135,13 +135,23 @@ describe('the page', {timeout: 600000}, () => {
     await page.evaluate(() => window.vornel.seek(3, 0));
     await page.waitForFunction(() => window.vornel.position().playing && window.vornel.position().row >= 2);
     const before = await position(page);
+    // Until the edited song takes over, the one that plays goes on. The page
+    // itself notes the time every 100 ms from before the edit, so a slow
+    // round trip to the browser cannot miss the old song's last moments.
+    await page.evaluate(() => {
+      window.oldSongTimes = [];
+      window.oldSongPoll = setInterval(() => {
+        if (document.getElementById('total').textContent === '2:04.7') {
+          window.oldSongTimes.push(window.vornel.position().seconds);
+        }
+      }, 100);
+    });
     await page.fill('#editor', text.replace(/^tempo 100$/m, 'tempo 120'));
-    // Until the edited song takes over, the one that plays goes on.
-    const times = [];
-    while (await page.textContent('#total') === '2:04.7') {
-      times.push((await position(page)).seconds);
-      await page.waitForTimeout(100);
-    }
+    await page.waitForFunction(() => document.getElementById('total').textContent !== '2:04.7');
+    const times = await page.evaluate(() => {
+      clearInterval(window.oldSongPoll);
+      return window.oldSongTimes;
+    });
     assert.ok(times.length > 0 && times.at(-1) >= times[0]);
     for (let i = 5; i < times.length; i++) assert.ok(times[i] > times[i - 5], `the sound stopped at ${times[i]} s`);
     await page.waitForFunction(() => window.vornel.position().playing);
