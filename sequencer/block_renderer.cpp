@@ -156,7 +156,9 @@ void BlockRenderer::planTick(Sequencer& sequencer, int channel, int tick)
 
     runTickHooks(state);
     if (state.retrigger) {
-        retrigger(sequencer, channel);
+        // The instance the release voice held is kept until the row is
+        // rendered: its earlier ticks are not rendered yet.
+        sequencer.retrigger(channel, &displaced_);
     }
 
     Voice& instance = plan.instance;
@@ -271,31 +273,6 @@ NoiseDrawer& BlockRenderer::drawerFor(float amplitude)
     return *drawers_.back();
 }
 
-void BlockRenderer::retrigger(Sequencer& sequencer, int channel)
-{
-    NoteState& state = sequencer.states[channel];
-    Instrument*& instance = sequencer.instances[channel];
-    if (instance != nullptr) {
-        Instrument* copy = instance->cloneTree();
-        // The move into the release voice, with the instance that voice
-        // still held kept until the row is rendered: its earlier ticks are
-        // not rendered yet.
-        ReleaseVoice& voice = sequencer.releaseVoices[channel];
-        if (voice.instance != nullptr) {
-            displaced_.push_back(voice.instance);
-        }
-        voice.instance = instance;
-        voice.state = state;
-        voice.fadeRemaining = ReleaseVoice::fadeLength;
-        instance = copy;
-        if (instance != nullptr) {
-            instance->resetTree();
-        }
-        state.pitch = state.retriggerPitch;
-    }
-    state.retrigger = false;
-}
-
 void BlockRenderer::renderSampleBySample(Sequencer& sequencer, int channel)
 {
     const std::size_t rowSamples = std::size_t{Sequencer::ticksPerRow} * samplesPerTick_;
@@ -309,7 +286,7 @@ void BlockRenderer::renderSampleBySample(Sequencer& sequencer, int channel)
         TickPlan& plan = plans_[static_cast<std::size_t>(channel)].ticks[static_cast<std::size_t>(tick)];
         runTickHooks(state);
         if (state.retrigger) {
-            retrigger(sequencer, channel);
+            sequencer.retrigger(channel, &displaced_);
         }
         Instrument* instance = sequencer.instances[channel];
         plan.instance = Voice{};
@@ -546,21 +523,14 @@ void BlockRenderer::mixChannel(Sequencer& sequencer, int channel, const float* i
         return;
     }
     // A mute fading in or out: sample by sample, as the channel renders.
-    auto add = [](float& to, double term, bool open, double gain) {
-        if (open) {
-            to = static_cast<float>(static_cast<double>(to) + term);
-        } else if (gain != 0.0) {
-            to = static_cast<float>(static_cast<double>(to) + term * gain);
-        }
-    };
     for (std::uint32_t k = 0; k < count; ++k) {
         const bool open = mute.open();
         const double gain = mute.nextGain();
         if (instance != nullptr) {
-            add(mix[k], static_cast<double>(instance[k]) * static_cast<double>(volume[k]), open, gain);
+            ChannelMute::addTerm(mix[k], static_cast<double>(instance[k]) * static_cast<double>(volume[k]), open, gain);
         }
         if (k < releaseCount) {
-            add(mix[k], static_cast<double>(release[k]), open, gain);
+            ChannelMute::addTerm(mix[k], static_cast<double>(release[k]), open, gain);
         }
     }
 }

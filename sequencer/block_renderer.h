@@ -112,7 +112,6 @@ private:
     void planNoise(Voice& voice);
     void drawNoise(const Voice& instance, const Voice& release);
     NoiseDrawer& drawerFor(float amplitude);
-    void retrigger(Sequencer& sequencer, int channel);
     void renderSampleBySample(Sequencer& sequencer, int channel);
 
     // The audio pass.

@@ -47,6 +47,19 @@ public:
         return muted_ ? left : 1.0 - left;
     }
 
+    // Adds a term of the channel to a mix value, rounded to single
+    // precision: whole while open, times the gain while fading, not at all
+    // while silent. `open` and `gain` are those of the sample (open(), then
+    // nextGain()).
+    static void addTerm(float& mix, double term, bool open, double gain)
+    {
+        if (open) {
+            mix = static_cast<float>(static_cast<double>(mix) + term);
+        } else if (gain != 0.0) {
+            mix = static_cast<float>(static_cast<double>(mix) + term * gain);
+        }
+    }
+
 private:
     bool muted_ = false;
     std::int32_t fadeRemaining_ = 0;

@@ -37,7 +37,7 @@ void Sequencer::processRow()
     }
 }
 
-void Sequencer::moveToRelease(int channel)
+void Sequencer::moveToRelease(int channel, std::vector<Instrument*>* cutOff)
 {
     Instrument*& instance = instances[channel];
     if (instance == nullptr) {
@@ -45,7 +45,11 @@ void Sequencer::moveToRelease(int channel)
     }
     ReleaseVoice& voice = releaseVoices[channel];
     // Cuts off a voice that may still be fading.
-    delete voice.instance;
+    if (cutOff != nullptr && voice.instance != nullptr) {
+        cutOff->push_back(voice.instance);
+    } else {
+        delete voice.instance;
+    }
     voice.instance = instance;
     voice.state = states[channel];
     voice.fadeRemaining = ReleaseVoice::fadeLength;

@@ -10,12 +10,6 @@ namespace {
 // over tempo x 24 ticks a minute.
 constexpr std::uint32_t tickNumerator = 2646000;
 
-// Adds one voice's term into the mix at a sample index, rounded to float.
-inline void addToMix(float& mix, double term)
-{
-    mix = static_cast<float>(static_cast<double>(mix) + term);
-}
-
 }  // namespace
 
 float nextReleaseTerm(ReleaseVoice& voice)
@@ -127,13 +121,13 @@ void Sequencer::renderRowSampleBySample()
     renderPosition += rowSamples;
 }
 
-void Sequencer::retrigger(int channel)
+void Sequencer::retrigger(int channel, std::vector<Instrument*>* cutOff)
 {
     NoteState& state = states[channel];
     Instrument*& instance = instances[channel];
     if (instance != nullptr) {
         Instrument* copy = instance->cloneTree();
-        moveToRelease(channel);
+        moveToRelease(channel, cutOff);
         instance = copy;
         if (instance != nullptr) {
             instance->resetTree();
@@ -164,20 +158,10 @@ void Sequencer::renderTick(int channel, std::uint32_t tickStart)
         if (instance != nullptr) {
             runSampleHooks(state);
             const float s = instance->sample(state);
-            const double term = static_cast<double>(s) * static_cast<double>(state.volume);
-            if (open) {
-                addToMix(mix[k], term);
-            } else if (gain != 0.0) {
-                addToMix(mix[k], term * gain);
-            }
+            ChannelMute::addTerm(mix[k], static_cast<double>(s) * static_cast<double>(state.volume), open, gain);
         }
         if (voice.fadeRemaining > 0) {
-            const double contribution = static_cast<double>(nextReleaseTerm(voice));
-            if (open) {
-                addToMix(mix[k], contribution);
-            } else if (gain != 0.0) {
-                addToMix(mix[k], contribution * gain);
-            }
+            ChannelMute::addTerm(mix[k], static_cast<double>(nextReleaseTerm(voice)), open, gain);
         }
     }
 }

@@ -57,8 +57,15 @@ public:
 
     // Row processing: applies the current row's cells to the channels.
     void processRow();
-    void moveToRelease(int channel);
+    // Moves the channel's instance into its release voice, cutting off the
+    // voice's own. The instance cut off is deleted, or, given `cutOff`,
+    // handed over there for the caller to delete (block rendering still
+    // renders the ticks it played in before).
+    void moveToRelease(int channel, std::vector<Instrument*>* cutOff = nullptr);
     void triggerNote(int channel, int note, int instrumentNumber);
+    // Restarts the channel's instance from a reset copy of itself (the tick
+    // hooks asked for it); `cutOff` as for moveToRelease.
+    void retrigger(int channel, std::vector<Instrument*>* cutOff = nullptr);
 
     RenderOutput output;
     std::uint16_t tempo = 0;
@@ -94,8 +101,6 @@ private:
     // One tick of one channel: its tick hooks, a pending retrigger, then
     // its instance and release voice mixed in from sample tickStart on.
     void renderTick(int channel, std::uint32_t tickStart);
-    // Restarts the channel's instance from a reset copy of itself.
-    void retrigger(int channel);
     void clearInstances();
 };
 
