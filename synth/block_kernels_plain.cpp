@@ -7,6 +7,7 @@
 #include "synth/full_turn.h"
 #include "synth/oscillator.h"
 #include "synth/phase_sine.h"
+#include "synth/random.h"
 #include "synth/truncate.h"
 
 namespace {
@@ -144,9 +145,9 @@ std::uint32_t scanRandom(std::uint32_t& state, const RandomWindow& window)
 {
     std::uint32_t steps = 0;
     for (;;) {
-        state = state * 214013u + 2531011u;
+        state = nextRandomState(state);
         steps += 1;
-        const std::uint32_t value = (state >> 16) & 0x7FFFu;
+        const auto value = static_cast<std::uint32_t>(randomValue(state));
         if (value <= window.low || value - window.middleLow <= window.middleSpan || value >= window.high) {
             return steps;
         }

@@ -25,6 +25,7 @@
 #include "synth/full_turn.h"
 #include "synth/oscillator.h"
 #include "synth/phase_sine.h"
+#include "synth/random.h"
 #include "synth/waveforms.h"
 
 namespace {
@@ -429,8 +430,8 @@ std::uint32_t scanRandom(std::uint32_t& state, const RandomWindow& window)
     std::uint32_t increment = 0;
     for (Words* vector : vectors) {
         for (int k = 0; k < wordLanes; ++k) {
-            multiplier *= 214013u;
-            increment = increment * 214013u + 2531011u;
+            multiplier *= randomMultiplier;
+            increment = nextRandomState(increment);
             (*vector)[k] = state * multiplier + increment;
         }
     }

@@ -65,8 +65,7 @@ float Instrument_ADSR::advance(bool released)
         currentLevel = addStep(currentLevel, decayStep);
     }
     // The release adds to whatever the attack or decay did this sample.
-    const bool gateClosed = gateLength != 0 && elapsed >= gateLength;
-    if (released || gateClosed) {
+    if (released || gateClosed()) {
         currentLevel = addStep(currentLevel, releaseStep);
     }
     currentLevel = clampLevel(currentLevel);
@@ -99,7 +98,7 @@ bool Instrument_ADSR::silentThrough(const BlockContext& block) const
         return false;
     }
     // In the sustain the level moves only by the release step.
-    const bool releasing = block.released || (gateLength != 0 && elapsed >= gateLength);
+    const bool releasing = block.released || gateClosed();
     const bool releaseComes = releasing || (gateLength != 0 && gateLength - elapsed < block.count);
     return !releaseComes || releaseStep <= 0.0f;
 }
@@ -150,7 +149,7 @@ void Instrument_ADSR::advanceBlock(const BlockContext& block, float* out)
         } else {
             stepping = false;
         }
-        const bool releasing = block.released || (gateLength != 0 && elapsed >= gateLength);
+        const bool releasing = block.released || gateClosed();
         if (!releasing && gateLength != 0) {
             stretch = std::min(stretch, gateLength - elapsed);
         }

@@ -28,6 +28,9 @@ public:
     std::uint32_t elapsed = 0;
 
 private:
+    // The gate (a length of 0 has none) has run out: the release goes on
+    // whether the note is released or not.
+    bool gateClosed() const { return gateLength != 0 && elapsed >= gateLength; }
     // Moves the envelope on by one sample and returns its level.
     float advance(bool released);
     // Moves it on by the block, each sample's level into levels.

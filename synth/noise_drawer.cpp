@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <mutex>
-#include <cmath>
 
 #include "synth/random.h"
 
@@ -30,11 +30,6 @@ const GaussianTables& tables()
         return t;
     }();
     return built;
-}
-
-std::uint32_t valueOf(std::uint32_t state)
-{
-    return (state >> 16) & 0x7FFFu;
 }
 
 std::uint32_t stepBack(std::uint32_t state)
@@ -220,8 +215,8 @@ void NoiseDrawer::drawMany(float* values, std::uint32_t count)
 float NoiseDrawer::drawOneByOne(std::uint32_t& state) const
 {
     auto next = [&state] {
-        state = state * randomMultiplier + randomIncrement;
-        return static_cast<int>(valueOf(state));
+        state = nextRandomState(state);
+        return randomValue(state);
     };
     for (;;) {
         int r1 = 0;
@@ -242,7 +237,7 @@ float NoiseDrawer::drawByScanning(std::uint32_t& state) const
     // next value in the window the draws pair up plainly and all fail.
     for (;;) {
         const std::uint32_t steps = stepsToWindow(state);
-        const auto found = static_cast<int>(valueOf(state));
+        const int found = randomValue(state);
         float noise;
         if (steps % 2 == 1) {
             // A first value: 0 is drawn again; any other is paired with the
@@ -250,11 +245,11 @@ float NoiseDrawer::drawByScanning(std::uint32_t& state) const
             if (found == 0) {
                 continue;
             }
-            state = state * randomMultiplier + randomIncrement;
-            noise = value(found, static_cast<int>(valueOf(state)));
+            state = nextRandomState(state);
+            noise = value(found, randomValue(state));
         } else {
             // A second value, paired with the value before it.
-            noise = value(static_cast<int>(valueOf(stepBack(state))), found);
+            noise = value(randomValue(stepBack(state)), found);
         }
         if (passes(noise)) {
             return noise;

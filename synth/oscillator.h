@@ -54,13 +54,13 @@ private:
     // Adds the harmonics of the block into sum.
     void addHarmonics(BlockContext& block, float* sum) const;
 
+    // Set by prepareBlock: the harmonics are in this bank's lanes.
+    bool prepared_ = false;
+    PhaseBank* preparedBank_ = nullptr;
     // Between prepareSteps and the end of sampleBlock: the steps of each
     // harmonic (one, or one per sample), and then each harmonic's phase after
     // every sample of the block (null for a silent harmonic that cannot be
     // heard).
-    // Set by prepareBlock: the harmonics are in this bank's lanes.
-    bool prepared_ = false;
-    PhaseBank* preparedBank_ = nullptr;
     bool stepsVary_ = false;
     std::array<double, harmonicCount> steps_{};
     std::array<const double*, harmonicCount> varyingSteps_{};

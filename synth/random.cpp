@@ -19,8 +19,8 @@ constexpr double drawScale = 3.0517578125e-05;
 
 int nextRandom()
 {
-    generatorState = generatorState * randomMultiplier + randomIncrement;
-    return static_cast<int>((generatorState >> 16) & 0x7FFFu);
+    generatorState = nextRandomState(generatorState);
+    return randomValue(generatorState);
 }
 
 void restartRandom()
@@ -28,12 +28,12 @@ void restartRandom()
     generatorState = 1;
 }
 
-unsigned randomState()
+std::uint32_t randomState()
 {
     return generatorState;
 }
 
-void setRandomState(unsigned state)
+void setRandomState(std::uint32_t state)
 {
     generatorState = state;
 }
