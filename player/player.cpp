@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "player/memory_budget.h"
 #include "player/wav_header.h"
@@ -147,7 +146,7 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
     // The rendering shares the channels out between two threads where the
     // machine has two cores, so the lead is rendered sooner; the samples are
     // the same.
-    sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    sequencer.setRenderThreads(Sequencer::machineRenderThreads());
     RenderOutput output;
     std::unique_ptr<WavImage> image;
     try {

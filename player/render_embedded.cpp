@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -30,7 +29,7 @@ int main()
         return 1;
     }
     Sequencer sequencer;
-    sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    sequencer.setRenderThreads(Sequencer::machineRenderThreads());
     const RenderOutput output = sequencer.start(*song);
     std::vector<std::int16_t> image(output.sampleCount);
     bool more = output.sampleCount > 0;

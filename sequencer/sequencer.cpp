@@ -1,5 +1,7 @@
 #include "sequencer/sequencer.h"
 
+#include <thread>
+
 #include "sequencer/effect_hooks.h"
 #include "synth/block_kernels.h"
 #include "synth/truncate.h"
@@ -95,6 +97,11 @@ std::uint32_t Sequencer::songLength() const
         rows += song->patterns[patternIndex]->rowCount;
     }
     return rows * ticksPerRow;
+}
+
+unsigned Sequencer::machineRenderThreads()
+{
+    return std::thread::hardware_concurrency() > 1 ? 2 : 1;
 }
 
 void Sequencer::renderRow()

@@ -87,6 +87,9 @@ public:
     // Rendering by blocks may share the channels out between two threads;
     // the samples are the same either way.
     void setRenderThreads(unsigned threads) { blocks_.setThreads(threads); }
+    // The threads that pay on this machine: two where it has two cores or
+    // more, else one.
+    static unsigned machineRenderThreads();
 
     // Row step bookkeeping: samples already copied into the image, and the
     // last "Rendered: " percentage printed.

@@ -78,9 +78,9 @@ void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint3
 void addWaveHarmonic(std::uint32_t typeCode, float* sum, const float* phase, float amplitude, std::uint32_t count,
                      bool)
 {
-    float (*wave)(float) = typeCode == 8 ? Instrument_Osc::saw
-                           : typeCode == 9 ? Instrument_Osc::triangle
-                                           : Instrument_Osc::square;
+    float (*wave)(float) = typeCode == TypeCode::saw        ? Instrument_Osc::saw
+                           : typeCode == TypeCode::triangle ? Instrument_Osc::triangle
+                                                            : Instrument_Osc::square;
     for (std::uint32_t i = 0; i < count; ++i) {
         sum[i] = addTerm(sum[i], amplitude, wave(phase[i]));
     }

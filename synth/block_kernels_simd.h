@@ -322,9 +322,9 @@ void addWaveHarmonic(std::uint32_t typeCode, float* sum, const float* phase, flo
         return;
     }
     const double a = static_cast<double>(amplitude);
-    if (typeCode == 8) {
+    if (typeCode == TypeCode::saw) {
         addWave<waveform::saw<Doubles>>(sum, phase, a, count);
-    } else if (typeCode == 9) {
+    } else if (typeCode == TypeCode::triangle) {
         addWave<waveform::triangle<Doubles>>(sum, phase, a, count);
     } else {
         addWave<waveform::square<Doubles>>(sum, phase, a, count);

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "player/memory_budget.h"
@@ -90,7 +89,7 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     Sequencer sequencer;
     // The channels share out between two threads where the machine has the
     // cores for it; the samples are the same.
-    sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    sequencer.setRenderThreads(Sequencer::machineRenderThreads());
     bool more = false;
     const RenderOutput output = startSequencerAt(sequencer, song, range.mix, 0, more);
     ProgressBar bar(showProgress);
