@@ -227,12 +227,9 @@ void WebPlayer::setSoloed(int channel, bool soloed, bool fade)
 
 void WebPlayer::applyChannels(bool fade)
 {
-    for (int channel = 0; channel < channelCount; ++channel) {
-        const bool muted = !channels_.audible(channel);
-        if (fade) {
-            sequencer_.fadeMuted(channel, muted);
-        } else {
-            sequencer_.setMuted(channel, muted);
-        }
+    if (fade) {
+        applyMixFading(channels_, sequencer_);
+    } else {
+        applyMixAtOnce(channels_, sequencer_);
     }
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "sequencer/channel_mix.h"
 #include "sequencer/sequencer.h"
 #include "song/song.h"
 #include "song/song_records.h"
-#include "sequencer/channel_mix.h"
 
 // A place in a song: an order entry and a row of its pattern, both from 0.
 struct SongPosition {
