@@ -246,7 +246,8 @@ function changeChannel(request) {
 // ---- the renderer
 
 // The whole song, with the channels that `audible` leaves out muted
-// exactly; progress between slices of rows.
+// exactly, and the header of a WAV file of it; progress between slices of
+// rows.
 function renderWhole(request) {
   const began = performance.now();
   const result = load(engine, request.source, request.kind || 0);
@@ -266,7 +267,10 @@ function renderWhole(request) {
     }
   }
   const samples = new Int16Array(engine.HEAP16.buffer, engine._vornel_samples(), total).slice();
+  const header = engine._vornel_wav_header();
+  const wavHeader = new Uint8Array(engine.HEAPU8.buffer, header, engine._vornel_wav_header_size()).slice();
   const milliseconds = performance.now() - began;
-  postMessage({id: request.id, ok: true, loaded: true, samples, milliseconds}, [samples.buffer]);
+  postMessage({id: request.id, ok: true, loaded: true, samples, wavHeader, milliseconds},
+              [samples.buffer, wavHeader.buffer]);
   return null;
 }

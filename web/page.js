@@ -288,26 +288,6 @@ async function changeChannel(channel, change) {
 
 // ---- WAV export
 
-function wavFile(samples) {
-  const header = new DataView(new ArrayBuffer(44));
-  const text = (offset, value) => [...value].forEach((c, i) => header.setUint8(offset + i, c.charCodeAt(0)));
-  text(0, 'RIFF');
-  header.setUint32(4, 36 + samples.length * 2, true);
-  text(8, 'WAVE');
-  text(12, 'fmt ');
-  header.setUint32(16, 16, true);
-  header.setUint16(20, 1, true);  // PCM
-  header.setUint16(22, 1, true);  // mono
-  header.setUint32(24, SAMPLE_RATE, true);
-  header.setUint32(28, SAMPLE_RATE * 2, true);
-  header.setUint16(32, 2, true);
-  header.setUint16(34, 16, true);
-  text(36, 'data');
-  header.setUint32(40, samples.length * 2, true);
-  // The samples are little-endian, as on every machine that runs browsers.
-  return new Blob([header.buffer, samples.buffer], {type: 'audio/wav'});
-}
-
 async function exportWav() {
   if (!state.source) return;
   const button = $('export');
@@ -319,7 +299,8 @@ async function exportWav() {
       (progress) => say(`rendering: order entry ${progress.order} of ${progress.of}`));
     const name = state.source.name.replace(/\.(txt|bin)$/i, '') + '.wav';
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(wavFile(answer.samples));
+    // The samples are little-endian, as on every machine that runs browsers.
+    link.href = URL.createObjectURL(new Blob([answer.wavHeader, answer.samples], {type: 'audio/wav'}));
     link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);

@@ -4,9 +4,11 @@
 
 #include <emscripten/emscripten.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "player/wav_header.h"
 #include "web/web_player.h"
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 WebPlayer player;
 std::vector<std::uint8_t> input;
 std::string text;
+std::array<std::uint8_t, wavHeaderSize> header;
 
 }  // namespace
 
@@ -88,6 +91,14 @@ EMSCRIPTEN_KEEPALIVE int vornel_render_rows(std::uint32_t rows)
 
 EMSCRIPTEN_KEEPALIVE const std::int16_t* vornel_samples() { return player.samples(); }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_total_samples() { return player.totalSamples(); }
+
+// The header of a WAV file of the whole song's samples: wavHeaderSize bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vornel_wav_header()
+{
+    header = wavHeader(player.totalSamples());
+    return header.data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_wav_header_size() { return wavHeaderSize; }
 
 EMSCRIPTEN_KEEPALIVE void vornel_set_muted(int channel, int muted, int fade)
 {
