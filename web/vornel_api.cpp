@@ -69,10 +69,10 @@ EMSCRIPTEN_KEEPALIVE int vornel_seek_step(std::uint32_t order, std::uint32_t row
 }
 EMSCRIPTEN_KEEPALIVE int vornel_step() { return player.step() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int vornel_ended() { return player.ended() ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_order() { return player.next().order; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_order() { return player.next().entry; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_row() { return player.next().row; }
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_order() { return player.rowPosition().order; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_order() { return player.rowPosition().entry; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_row() { return player.rowPosition().row; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_start() { return player.rowStart(); }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_length() { return player.rowLength(); }

@@ -158,16 +158,16 @@ SongPosition WebPlayer::next() const
 
 bool WebPlayer::before(SongPosition a, SongPosition b) const
 {
-    return a.order < b.order || (a.order == b.order && a.row < b.row);
+    return a.entry < b.entry || (a.entry == b.entry && a.row < b.row);
 }
 
 SongPosition WebPlayer::normalized(SongPosition position, bool& pastEnd) const
 {
-    while (position.order < song_->orderLength
-           && position.row >= song_->patterns[song_->order[position.order]]->rowCount) {
-        position = {position.order + 1, 0};
+    while (position.entry < song_->orderLength
+           && position.row >= song_->patterns[song_->order[position.entry]]->rowCount) {
+        position = {position.entry + 1, 0};
     }
-    pastEnd = position.order >= song_->orderLength;
+    pastEnd = position.entry >= song_->orderLength;
     return position;
 }
 

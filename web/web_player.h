@@ -10,12 +10,7 @@
 #include "sequencer/sequencer.h"
 #include "song/song.h"
 #include "song/song_records.h"
-
-// A place in a song: an order entry and a row of its pattern, both from 0.
-struct SongPosition {
-    std::uint32_t order = 0;
-    std::uint32_t row = 0;
-};
+#include "tools/song_position.h"
 
 enum class SongKind {
     guess,  // a text when the bytes look like one (no control bytes but tabs and line ends)

@@ -123,7 +123,7 @@ TEST(WebPlayer, SeekingGivesTheSamplesOfTheWholeSongFromThere)
         std::uint32_t rowIndex;  // in the whole song
     } seeks[] = {{{2, 1}, 8}, {{1, 0}, 4}, {{1, 2}, 6}, {{2, 0}, 7}, {{0, 3}, 3}, {{0, 9}, 4}, {{3, 0}, 9}};
     for (const auto& s : seeks) {
-        SCOPED_TRACE(testing::Message() << s.target.order << ":" << s.target.row);
+        SCOPED_TRACE(testing::Message() << s.target.entry << ":" << s.target.row);
         player.seek(s.target);
         ASSERT_FALSE(player.ended());
         const std::vector<std::int16_t> rows = nextRows(player, 2);
@@ -165,11 +165,11 @@ TEST(WebPlayer, RowsSayWhereTheyStand)
     ASSERT_TRUE(load(player, threePatterns));
     player.seek({1, 2});
     ASSERT_TRUE(player.step());
-    EXPECT_EQ(player.rowPosition().order, 1u);
+    EXPECT_EQ(player.rowPosition().entry, 1u);
     EXPECT_EQ(player.rowPosition().row, 2u);
     EXPECT_EQ(player.rowStart(), 6u * samplesPerRow);
     EXPECT_EQ(player.rowLength(), samplesPerRow);
-    EXPECT_EQ(player.next().order, 2u);
+    EXPECT_EQ(player.next().entry, 2u);
     EXPECT_EQ(player.next().row, 0u);
 }
 
