@@ -100,18 +100,16 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vornel_wav_header()
 }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_wav_header_size() { return wavHeaderSize; }
 
-EMSCRIPTEN_KEEPALIVE void vornel_set_muted(int channel, int muted, int fade)
+// Every channel's mute and solo at once, as masks (bit 0 for the first
+// channel); fade 1 while the song plays.
+EMSCRIPTEN_KEEPALIVE void vornel_set_channels(std::uint32_t muted, std::uint32_t soloed, int fade)
 {
-    if (channel >= 0 && channel < channelCount) {
-        player.setMuted(channel, muted != 0, fade != 0);
+    ChannelMix mix;
+    for (int channel = 0; channel < channelCount; ++channel) {
+        mix.setMuted(channel, (muted >> channel & 1u) != 0);
+        mix.setSoloed(channel, (soloed >> channel & 1u) != 0);
     }
-}
-
-EMSCRIPTEN_KEEPALIVE void vornel_set_soloed(int channel, int soloed, int fade)
-{
-    if (channel >= 0 && channel < channelCount) {
-        player.setSoloed(channel, soloed != 0, fade != 0);
-    }
+    player.setChannels(mix, fade != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int vornel_audible(int channel)

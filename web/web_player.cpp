@@ -213,15 +213,9 @@ bool WebPlayer::step()
     return true;
 }
 
-void WebPlayer::setMuted(int channel, bool muted, bool fade)
+void WebPlayer::setChannels(const ChannelMix& mix, bool fade)
 {
-    channels_.setMuted(channel, muted);
-    applyChannels(fade);
-}
-
-void WebPlayer::setSoloed(int channel, bool soloed, bool fade)
-{
-    channels_.setSoloed(channel, soloed);
+    channels_ = mix;
     applyChannels(fade);
 }
 

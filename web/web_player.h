@@ -77,11 +77,11 @@ public:
     // The song's samples, as far as rendered.
     const std::int16_t* samples() const { return output_.samples; }
 
-    // Mute and solo: with `fade` (a change while the song plays) the
-    // channel fades over a few milliseconds; without, from the next sample
-    // on, so that the other channels sum exactly as in the full mix.
-    void setMuted(int channel, bool muted, bool fade);
-    void setSoloed(int channel, bool soloed, bool fade);
+    // Mute and solo as `mix` says: with `fade` (a change while the song
+    // plays) a channel that changes fades over a few milliseconds; without,
+    // from the next sample on, so that the other channels sum exactly as in
+    // the full mix.
+    void setChannels(const ChannelMix& mix, bool fade);
     const ChannelMix& channels() const { return channels_; }
 
 private:

@@ -206,13 +206,15 @@ TEST(WebPlayer, SoloKeepsTheMuteSettings)
         {"solo", 2, false, "-y--"}, {"mute", 0, false, "yy--"}, {"mute", 2, false, "yyy-"},
     };
     WebPlayer player;
+    ChannelMix mix;
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << s.change << " " << s.channel << " " << s.on);
         if (std::string_view(s.change) == "mute") {
-            player.setMuted(s.channel, s.on, false);
+            mix.setMuted(s.channel, s.on);
         } else {
-            player.setSoloed(s.channel, s.on, false);
+            mix.setSoloed(s.channel, s.on);
         }
+        player.setChannels(mix, false);
         std::string audible;
         for (int channel = 0; channel < 4; ++channel) {
             audible += player.channels().audible(channel) ? 'y' : '-';
@@ -238,15 +240,17 @@ TEST(WebPlayer, AMuteBeforePlayingIsExactAndOneWhilePlayingFades)
 
     WebPlayer player;
     ASSERT_TRUE(load(player, threePatterns));
-    player.setSoloed(1, true, false);
+    ChannelMix soloed;
+    soloed.setSoloed(1, true);
+    player.setChannels(soloed, false);
     EXPECT_EQ(wholeSong(player), expected);
 
     // Soloed while the song plays: the other channels fade out over a few
     // milliseconds at the next row, and are silent after that.
-    player.setSoloed(1, false, false);
+    player.setChannels(ChannelMix{}, false);
     player.restart();
     nextRows(player, 2);
-    player.setSoloed(1, true, true);
+    player.setChannels(soloed, true);
     const std::vector<std::int16_t> faded = nextRows(player, 2);
     const auto at = [&](std::uint32_t offset) { return expected[2 * samplesPerRow + offset]; };
     EXPECT_NE(faded[10], at(10));
