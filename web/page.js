@@ -207,8 +207,7 @@ async function openFile(file) {
     say(`${file.name}: ${errorText(answer.error)}`, true);
     return;
   }
-  setEditorText(answer.text !== undefined ? answer.text : new TextDecoder().decode(bytes));
-  showCompiled();
+  showLoadedText(answer, bytes);
   await play();
 }
 
@@ -220,6 +219,13 @@ let editsSent = 0;
 function setEditorText(text) {
   $('editor').value = text;
   clearTimeout(editTimer);
+}
+
+// A song loaded from `source` goes into the editor as text: a block as the
+// engine wrote it out, a text as it is.
+function showLoadedText(answer, source) {
+  setEditorText(answer.text ?? (typeof source === 'string' ? source : new TextDecoder().decode(source)));
+  showCompiled();
 }
 
 function edited() {
@@ -511,9 +517,7 @@ window.vornel = {
     const source = asSource(bytesOrText);
     const answer = await loadSong(source, 0, typeof source === 'string' ? 'song text' : 'song block');
     if (!answer.loaded) throw new Error(errorText(answer.error));
-    if (answer.text !== undefined) setEditorText(answer.text);
-    else setEditorText(typeof source === 'string' ? source : new TextDecoder().decode(source));
-    showCompiled();
+    showLoadedText(answer, source);
     return state.song;
   },
   play,
@@ -544,8 +548,7 @@ async function start() {
     say(`the shipped song: ${errorText(answer.error)}`, true);
     return;
   }
-  setEditorText(text);
-  showCompiled();
+  showLoadedText(answer, text);
   if (audio.context.state === 'running') await play();
   else say('Press play (or space) to listen.');
 }
