@@ -33,7 +33,8 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* vornel_input(std::uint32_t size)
 // Returns 1 on success; else 0, and the current song stays.
 EMSCRIPTEN_KEEPALIVE int vornel_load(int kind)
 {
-    const bool loaded = player.load(input.data(), input.size(), static_cast<SongKind>(kind));
+    const SongForm form = kind == 1 ? SongForm::text : kind == 2 ? SongForm::block : SongForm::guess;
+    const bool loaded = player.load(input.data(), input.size(), form);
     input = {};
     return loaded ? 1 : 0;
 }

@@ -11,18 +11,6 @@
 
 namespace {
 
-bool looksLikeText(const std::uint8_t* bytes, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t byte = bytes[i];
-        const bool control = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
-        if (control || byte == 0x7f) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string jsonString(std::string_view text)
 {
     std::string out = "\"";
@@ -46,7 +34,7 @@ std::string minutes(std::uint64_t samples)
 
 }  // namespace
 
-bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongKind kind)
+bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongForm form)
 {
     error_.clear();
     errorLine_ = 0;
@@ -55,12 +43,12 @@ bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongKind kind)
         error_ = "empty; not a song";
         return false;
     }
-    const bool text = kind == SongKind::text || (kind == SongKind::guess && looksLikeText(bytes, size));
+    const std::string_view source(reinterpret_cast<const char*>(bytes), size);
+    const bool text = form == SongForm::text || (form == SongForm::guess && looksLikeSongText(source));
     SongRecords records;
     std::vector<std::uint8_t> block;
     if (text) {
         TextError textError;
-        const std::string_view source(reinterpret_cast<const char*>(bytes), size);
         if (!parseSongText(source, records, textError)) {
             error_ = textError.message;
             errorLine_ = textError.line;

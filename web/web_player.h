@@ -9,14 +9,9 @@
 #include "sequencer/channel_mix.h"
 #include "sequencer/sequencer.h"
 #include "song/song.h"
+#include "song/song_loader.h"
 #include "song/song_records.h"
 #include "tools/song_position.h"
-
-enum class SongKind {
-    guess,  // a text when the bytes look like one (no control bytes but tabs and line ends)
-    text,
-    block,
-};
 
 // The engine as the web page drives it: one song, rendered row by row from
 // any position, with channels muted and soloed as trackers do it. Seeking
@@ -32,10 +27,11 @@ public:
     // must fit in WebAssembly's 2 GiB of memory (about 75 minutes).
     static constexpr std::uint64_t maxSamples = 200000000;
 
-    // Reads a song block or text and rewinds to its first row. On failure
+    // Reads a song block or text (with SongForm::guess, a text when the
+    // bytes look like one) and rewinds to its first row. On failure
     // returns false, sets error() (and, for a text, errorLine() and
     // errorColumn(), else 0) and keeps the current song and position.
-    bool load(const std::uint8_t* bytes, std::size_t size, SongKind kind);
+    bool load(const std::uint8_t* bytes, std::size_t size, SongForm form);
     const std::string& error() const { return error_; }
     std::size_t errorLine() const { return errorLine_; }
     std::size_t errorColumn() const { return errorColumn_; }

@@ -43,10 +43,10 @@ std::vector<std::uint8_t> bytesOf(std::string_view text)
     return {text.begin(), text.end()};
 }
 
-bool load(WebPlayer& player, std::string_view text, SongKind kind = SongKind::guess)
+bool load(WebPlayer& player, std::string_view text, SongForm form = SongForm::guess)
 {
     const auto bytes = bytesOf(text);
-    return player.load(bytes.data(), bytes.size(), kind);
+    return player.load(bytes.data(), bytes.size(), form);
 }
 
 // The whole song's samples, rendered row by row from the start.
@@ -79,28 +79,28 @@ TEST(WebPlayer, LoadsTextsAndBlocksAndRefusesWhatCannotPlay)
     EXPECT_EQ(player.totalSamples(), 12u * samplesPerRow);
     const std::vector<std::uint8_t> block = encodeBlock(player.records());
     WebPlayer fromBlock;
-    ASSERT_TRUE(fromBlock.load(block.data(), block.size(), SongKind::guess)) << fromBlock.error();
+    ASSERT_TRUE(fromBlock.load(block.data(), block.size(), SongForm::guess)) << fromBlock.error();
     EXPECT_EQ(wholeSong(fromBlock), wholeSong(player));
     EXPECT_EQ(fromBlock.songText(), writeSongText(player.records()));
 
     const struct {
         std::string_view text;
-        SongKind kind;
+        SongForm form;
         std::string_view message;
         std::size_t line;
         std::size_t column;
     } refused[] = {
-        {"tempo 100\nvolume 9\norder 0\npattern 0 rows=2\n00 | X-4 01\n", SongKind::text, "", 5, 6},
-        {"tempo 0\nvolume 9\norder 0\npattern 0 rows=2\n", SongKind::text, "the song cannot be played: ", 0, 0},
-        {"\x01\x02\x03", SongKind::guess, "", 0, 0},
-        {"", SongKind::guess, "empty; not a song", 0, 0},
+        {"tempo 100\nvolume 9\norder 0\npattern 0 rows=2\n00 | X-4 01\n", SongForm::text, "", 5, 6},
+        {"tempo 0\nvolume 9\norder 0\npattern 0 rows=2\n", SongForm::text, "the song cannot be played: ", 0, 0},
+        {"\x01\x02\x03", SongForm::guess, "", 0, 0},
+        {"", SongForm::guess, "empty; not a song", 0, 0},
         // Two entries of 255 rows at tempo 1: over 75 minutes.
-        {"tempo 1\nvolume 9\norder 0 0\npattern 0 rows=255\n", SongKind::text,
+        {"tempo 1\nvolume 9\norder 0 0\npattern 0 rows=255\n", SongForm::text,
          "the song lasts 127 minutes; the page plays songs of up to 75 minutes", 0, 0},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.text);
-        EXPECT_FALSE(load(player, c.text, c.kind));
+        EXPECT_FALSE(load(player, c.text, c.form));
         EXPECT_NE(player.error(), "");
         EXPECT_EQ(player.error().substr(0, c.message.size()), c.message);
         EXPECT_EQ(player.errorLine(), c.line);
