@@ -86,7 +86,6 @@ bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongForm form)
     // rewind(), before anything reads the song again.
     song_ = std::move(song);
     records_ = std::move(records);
-    block_ = std::move(block);
     fromText_ = text;
     rewind();
     return true;

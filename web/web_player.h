@@ -90,7 +90,6 @@ private:
 
     std::unique_ptr<Song> song_;
     SongRecords records_;
-    std::vector<std::uint8_t> block_;
     bool fromText_ = false;
     std::string error_;
     std::size_t errorLine_ = 0;
