@@ -52,19 +52,27 @@ std::optional<std::uint32_t> parseHex(std::string_view text)
 // well-formed printable one (not a C1 control), else 0.
 std::size_t printableCharacterLength(std::string_view text)
 {
-    const auto lead = static_cast<unsigned char>(text[0]);
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
     const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
                                : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
     if (length == 0 || text.size() < length) {
         return 0;
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+    // The second byte's range is narrower after some leads: C2 80-9F are the
+    // C1 controls; after E0 and F0 lower bytes would be overlong forms, after
+    // ED higher ones surrogates, after F4 higher ones past U+10FFFF.
+    const unsigned char low = lead == 0xc2 || lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    if (byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xc0) != 0x80) {
             return 0;
         }
     }
-    const bool c1Control = lead == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0;
-    return c1Control ? 0 : length;
+    return length;
 }
 
 // A word as an error message shows it: bytes that are not printable text

@@ -80,7 +80,7 @@ let played = 0;  // samples of this stream the output has played
 let streaming = false;  // rows go on flowing until the song's end
 let waiting = false;  // a stream waits for the sound output to connect
 let streamStart = {order: 0, row: 0};
-const channels = {muted: new Array(8).fill(false), soloed: new Array(8).fill(false)};
+const channels = {muted: 0, soloed: 0};  // masks, bit 0 for the first channel
 
 function connect(request) {
   output = request.port;
@@ -133,10 +133,7 @@ function pump() {
 }
 
 function applyChannels(instance, fade) {
-  for (let channel = 0; channel < 8; channel++) {
-    instance._vornel_set_muted(channel, channels.muted[channel] ? 1 : 0, fade ? 1 : 0);
-    instance._vornel_set_soloed(channel, channels.soloed[channel] ? 1 : 0, fade ? 1 : 0);
-  }
+  instance._vornel_set_channels(channels.muted, channels.soloed, fade ? 1 : 0);
 }
 
 // ---- an edited song catching up with the one that plays
@@ -230,8 +227,9 @@ function seekAndStream(request) {
 // stream is rendered again from its start. While it sounds the channel
 // fades from the next row rendered.
 function changeChannel(request) {
-  if ('muted' in request) channels.muted[request.channel] = request.muted;
-  if ('soloed' in request) channels.soloed[request.channel] = request.soloed;
+  const bit = 1 << request.channel;
+  if ('muted' in request) channels.muted = request.muted ? channels.muted | bit : channels.muted & ~bit;
+  if ('soloed' in request) channels.soloed = request.soloed ? channels.soloed | bit : channels.soloed & ~bit;
   applyChannels(engine, !request.exact);
   if (chasing) applyChannels(spare, false);
   if (request.exact && output && !chasing) {
@@ -246,16 +244,14 @@ function changeChannel(request) {
 // ---- the renderer
 
 // The whole song, with the channels that `audible` leaves out muted
-// exactly; progress between slices of rows.
+// exactly, and the header of a WAV file of it; progress between slices of
+// rows.
 function renderWhole(request) {
   const began = performance.now();
   const result = load(engine, request.source, request.kind || 0);
   if (!result.loaded) return result;
-  for (let channel = 0; channel < 8; channel++) {
-    const muted = request.audible ? !request.audible[channel] : false;
-    engine._vornel_set_muted(channel, muted ? 1 : 0, 0);
-    engine._vornel_set_soloed(channel, 0, 0);
-  }
+  const muted = (request.audible || []).reduce((mask, audible, channel) => (audible ? mask : mask | 1 << channel), 0);
+  engine._vornel_set_channels(muted, 0, 0);
   const total = engine._vornel_total_samples() >>> 0;
   let rendered = 0;
   while (engine._vornel_render_rows(RENDER_SLICE)) {
@@ -266,7 +262,10 @@ function renderWhole(request) {
     }
   }
   const samples = new Int16Array(engine.HEAP16.buffer, engine._vornel_samples(), total).slice();
+  const header = engine._vornel_wav_header();
+  const wavHeader = new Uint8Array(engine.HEAPU8.buffer, header, engine._vornel_wav_header_size()).slice();
   const milliseconds = performance.now() - began;
-  postMessage({id: request.id, ok: true, loaded: true, samples, milliseconds}, [samples.buffer]);
+  postMessage({id: request.id, ok: true, loaded: true, samples, wavHeader, milliseconds},
+              [samples.buffer, wavHeader.buffer]);
   return null;
 }

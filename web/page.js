@@ -207,8 +207,7 @@ async function openFile(file) {
     say(`${file.name}: ${errorText(answer.error)}`, true);
     return;
   }
-  setEditorText(answer.text !== undefined ? answer.text : new TextDecoder().decode(bytes));
-  showCompiled();
+  showLoadedText(answer, bytes);
   await play();
 }
 
@@ -220,6 +219,13 @@ let editsSent = 0;
 function setEditorText(text) {
   $('editor').value = text;
   clearTimeout(editTimer);
+}
+
+// A song loaded from `source` goes into the editor as text: a block as the
+// engine wrote it out, a text as it is.
+function showLoadedText(answer, source) {
+  setEditorText(answer.text ?? (typeof source === 'string' ? source : new TextDecoder().decode(source)));
+  showCompiled();
 }
 
 function edited() {
@@ -288,26 +294,6 @@ async function changeChannel(channel, change) {
 
 // ---- WAV export
 
-function wavFile(samples) {
-  const header = new DataView(new ArrayBuffer(44));
-  const text = (offset, value) => [...value].forEach((c, i) => header.setUint8(offset + i, c.charCodeAt(0)));
-  text(0, 'RIFF');
-  header.setUint32(4, 36 + samples.length * 2, true);
-  text(8, 'WAVE');
-  text(12, 'fmt ');
-  header.setUint32(16, 16, true);
-  header.setUint16(20, 1, true);  // PCM
-  header.setUint16(22, 1, true);  // mono
-  header.setUint32(24, SAMPLE_RATE, true);
-  header.setUint32(28, SAMPLE_RATE * 2, true);
-  header.setUint16(32, 2, true);
-  header.setUint16(34, 16, true);
-  text(36, 'data');
-  header.setUint32(40, samples.length * 2, true);
-  // The samples are little-endian, as on every machine that runs browsers.
-  return new Blob([header.buffer, samples.buffer], {type: 'audio/wav'});
-}
-
 async function exportWav() {
   if (!state.source) return;
   const button = $('export');
@@ -319,7 +305,8 @@ async function exportWav() {
       (progress) => say(`rendering: order entry ${progress.order} of ${progress.of}`));
     const name = state.source.name.replace(/\.(txt|bin)$/i, '') + '.wav';
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(wavFile(answer.samples));
+    // The samples are little-endian, as on every machine that runs browsers.
+    link.href = URL.createObjectURL(new Blob([answer.wavHeader, answer.samples], {type: 'audio/wav'}));
     link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
@@ -530,9 +517,7 @@ window.vornel = {
     const source = asSource(bytesOrText);
     const answer = await loadSong(source, 0, typeof source === 'string' ? 'song text' : 'song block');
     if (!answer.loaded) throw new Error(errorText(answer.error));
-    if (answer.text !== undefined) setEditorText(answer.text);
-    else setEditorText(typeof source === 'string' ? source : new TextDecoder().decode(source));
-    showCompiled();
+    showLoadedText(answer, source);
     return state.song;
   },
   play,
@@ -563,8 +548,7 @@ async function start() {
     say(`the shipped song: ${errorText(answer.error)}`, true);
     return;
   }
-  setEditorText(text);
-  showCompiled();
+  showLoadedText(answer, text);
   if (audio.context.state === 'running') await play();
   else say('Press play (or space) to listen.');
 }

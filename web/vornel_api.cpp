@@ -4,9 +4,11 @@
 
 #include <emscripten/emscripten.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "player/wav_header.h"
 #include "web/web_player.h"
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 WebPlayer player;
 std::vector<std::uint8_t> input;
 std::string text;
+std::array<std::uint8_t, wavHeaderSize> header;
 
 }  // namespace
 
@@ -30,7 +33,8 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* vornel_input(std::uint32_t size)
 // Returns 1 on success; else 0, and the current song stays.
 EMSCRIPTEN_KEEPALIVE int vornel_load(int kind)
 {
-    const bool loaded = player.load(input.data(), input.size(), static_cast<SongKind>(kind));
+    const SongForm form = kind == 1 ? SongForm::text : kind == 2 ? SongForm::block : SongForm::guess;
+    const bool loaded = player.load(input.data(), input.size(), form);
     input = {};
     return loaded ? 1 : 0;
 }
@@ -66,10 +70,10 @@ EMSCRIPTEN_KEEPALIVE int vornel_seek_step(std::uint32_t order, std::uint32_t row
 }
 EMSCRIPTEN_KEEPALIVE int vornel_step() { return player.step() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int vornel_ended() { return player.ended() ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_order() { return player.next().order; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_order() { return player.next().entry; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_row() { return player.next().row; }
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_order() { return player.rowPosition().order; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_order() { return player.rowPosition().entry; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_row() { return player.rowPosition().row; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_start() { return player.rowStart(); }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_length() { return player.rowLength(); }
@@ -89,18 +93,24 @@ EMSCRIPTEN_KEEPALIVE int vornel_render_rows(std::uint32_t rows)
 EMSCRIPTEN_KEEPALIVE const std::int16_t* vornel_samples() { return player.samples(); }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_total_samples() { return player.totalSamples(); }
 
-EMSCRIPTEN_KEEPALIVE void vornel_set_muted(int channel, int muted, int fade)
+// The header of a WAV file of the whole song's samples: wavHeaderSize bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vornel_wav_header()
 {
-    if (channel >= 0 && channel < channelCount) {
-        player.setMuted(channel, muted != 0, fade != 0);
-    }
+    header = wavHeader(player.totalSamples());
+    return header.data();
 }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_wav_header_size() { return wavHeaderSize; }
 
-EMSCRIPTEN_KEEPALIVE void vornel_set_soloed(int channel, int soloed, int fade)
+// Every channel's mute and solo at once, as masks (bit 0 for the first
+// channel); fade 1 while the song plays.
+EMSCRIPTEN_KEEPALIVE void vornel_set_channels(std::uint32_t muted, std::uint32_t soloed, int fade)
 {
-    if (channel >= 0 && channel < channelCount) {
-        player.setSoloed(channel, soloed != 0, fade != 0);
+    ChannelMix mix;
+    for (int channel = 0; channel < channelCount; ++channel) {
+        mix.setMuted(channel, (muted >> channel & 1u) != 0);
+        mix.setSoloed(channel, (soloed >> channel & 1u) != 0);
     }
+    player.setChannels(mix, fade != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int vornel_audible(int channel)

@@ -11,18 +11,6 @@
 
 namespace {
 
-bool looksLikeText(const std::uint8_t* bytes, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t byte = bytes[i];
-        const bool control = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
-        if (control || byte == 0x7f) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string jsonString(std::string_view text)
 {
     std::string out = "\"";
@@ -46,7 +34,7 @@ std::string minutes(std::uint64_t samples)
 
 }  // namespace
 
-bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongKind kind)
+bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongForm form)
 {
     error_.clear();
     errorLine_ = 0;
@@ -55,12 +43,12 @@ bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongKind kind)
         error_ = "empty; not a song";
         return false;
     }
-    const bool text = kind == SongKind::text || (kind == SongKind::guess && looksLikeText(bytes, size));
+    const std::string_view source(reinterpret_cast<const char*>(bytes), size);
+    const bool text = form == SongForm::text || (form == SongForm::guess && looksLikeSongText(source));
     SongRecords records;
     std::vector<std::uint8_t> block;
     if (text) {
         TextError textError;
-        const std::string_view source(reinterpret_cast<const char*>(bytes), size);
         if (!parseSongText(source, records, textError)) {
             error_ = textError.message;
             errorLine_ = textError.line;
@@ -98,7 +86,6 @@ bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongKind kind)
     // rewind(), before anything reads the song again.
     song_ = std::move(song);
     records_ = std::move(records);
-    block_ = std::move(block);
     fromText_ = text;
     rewind();
     return true;
@@ -158,16 +145,16 @@ SongPosition WebPlayer::next() const
 
 bool WebPlayer::before(SongPosition a, SongPosition b) const
 {
-    return a.order < b.order || (a.order == b.order && a.row < b.row);
+    return a.entry < b.entry || (a.entry == b.entry && a.row < b.row);
 }
 
 SongPosition WebPlayer::normalized(SongPosition position, bool& pastEnd) const
 {
-    while (position.order < song_->orderLength
-           && position.row >= song_->patterns[song_->order[position.order]]->rowCount) {
-        position = {position.order + 1, 0};
+    while (position.entry < song_->orderLength
+           && position.row >= song_->patterns[song_->order[position.entry]]->rowCount) {
+        position = {position.entry + 1, 0};
     }
-    pastEnd = position.order >= song_->orderLength;
+    pastEnd = position.entry >= song_->orderLength;
     return position;
 }
 
@@ -213,26 +200,17 @@ bool WebPlayer::step()
     return true;
 }
 
-void WebPlayer::setMuted(int channel, bool muted, bool fade)
+void WebPlayer::setChannels(const ChannelMix& mix, bool fade)
 {
-    channels_.setMuted(channel, muted);
-    applyChannels(fade);
-}
-
-void WebPlayer::setSoloed(int channel, bool soloed, bool fade)
-{
-    channels_.setSoloed(channel, soloed);
+    channels_ = mix;
     applyChannels(fade);
 }
 
 void WebPlayer::applyChannels(bool fade)
 {
-    for (int channel = 0; channel < channelCount; ++channel) {
-        const bool muted = !channels_.audible(channel);
-        if (fade) {
-            sequencer_.fadeMuted(channel, muted);
-        } else {
-            sequencer_.setMuted(channel, muted);
-        }
+    if (fade) {
+        applyMixFading(channels_, sequencer_);
+    } else {
+        applyMixAtOnce(channels_, sequencer_);
     }
 }

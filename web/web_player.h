@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "sequencer/channel_mix.h"
 #include "sequencer/sequencer.h"
 #include "song/song.h"
+#include "song/song_loader.h"
 #include "song/song_records.h"
-#include "sequencer/channel_mix.h"
-
-// A place in a song: an order entry and a row of its pattern, both from 0.
-struct SongPosition {
-    std::uint32_t order = 0;
-    std::uint32_t row = 0;
-};
-
-enum class SongKind {
-    guess,  // a text when the bytes look like one (no control bytes but tabs and line ends)
-    text,
-    block,
-};
+#include "tools/song_position.h"
 
 // The engine as the web page drives it: one song, rendered row by row from
 // any position, with channels muted and soloed as trackers do it. Seeking
@@ -37,10 +27,11 @@ public:
     // must fit in WebAssembly's 2 GiB of memory (about 75 minutes).
     static constexpr std::uint64_t maxSamples = 200000000;
 
-    // Reads a song block or text and rewinds to its first row. On failure
+    // Reads a song block or text (with SongForm::guess, a text when the
+    // bytes look like one) and rewinds to its first row. On failure
     // returns false, sets error() (and, for a text, errorLine() and
     // errorColumn(), else 0) and keeps the current song and position.
-    bool load(const std::uint8_t* bytes, std::size_t size, SongKind kind);
+    bool load(const std::uint8_t* bytes, std::size_t size, SongForm form);
     const std::string& error() const { return error_; }
     std::size_t errorLine() const { return errorLine_; }
     std::size_t errorColumn() const { return errorColumn_; }
@@ -82,11 +73,11 @@ public:
     // The song's samples, as far as rendered.
     const std::int16_t* samples() const { return output_.samples; }
 
-    // Mute and solo: with `fade` (a change while the song plays) the
-    // channel fades over a few milliseconds; without, from the next sample
-    // on, so that the other channels sum exactly as in the full mix.
-    void setMuted(int channel, bool muted, bool fade);
-    void setSoloed(int channel, bool soloed, bool fade);
+    // Mute and solo as `mix` says: with `fade` (a change while the song
+    // plays) a channel that changes fades over a few milliseconds; without,
+    // from the next sample on, so that the other channels sum exactly as in
+    // the full mix.
+    void setChannels(const ChannelMix& mix, bool fade);
     const ChannelMix& channels() const { return channels_; }
 
 private:
@@ -99,7 +90,6 @@ private:
 
     std::unique_ptr<Song> song_;
     SongRecords records_;
-    std::vector<std::uint8_t> block_;
     bool fromText_ = false;
     std::string error_;
     std::size_t errorLine_ = 0;

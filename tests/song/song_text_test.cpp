@@ -222,6 +222,9 @@ TEST(SongText, ErrorsShowTheWordAsPrintableTextOnly)
         {std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
         {"t\xc3\xa9mpo\xe2\x82\xac", "t\xc3\xa9mpo\xe2\x82\xac"},  // UTF-8 stays
         {"\xc3(\xc2\x9b\xff", "\\xc3(\\xc2\\x9b\\xff"},  // broken UTF-8 and a C1 control
+        // an overlong ESC, a surrogate, past U+10FFFF; then a four-byte character
+        {"\xe0\x80\x9b\xed\xa0\x80\xf4\x90\x80\x80\xf0\x9f\x8e\xb5",
+         "\\xe0\\x80\\x9b\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\xf0\x9f\x8e\xb5"},
         {std::string(100, 'w'), std::string(40, 'w') + "..."},
     };
     for (const auto& [word, expected] : cases) {

@@ -43,10 +43,10 @@ std::vector<std::uint8_t> bytesOf(std::string_view text)
     return {text.begin(), text.end()};
 }
 
-bool load(WebPlayer& player, std::string_view text, SongKind kind = SongKind::guess)
+bool load(WebPlayer& player, std::string_view text, SongForm form = SongForm::guess)
 {
     const auto bytes = bytesOf(text);
-    return player.load(bytes.data(), bytes.size(), kind);
+    return player.load(bytes.data(), bytes.size(), form);
 }
 
 // The whole song's samples, rendered row by row from the start.
@@ -79,28 +79,28 @@ TEST(WebPlayer, LoadsTextsAndBlocksAndRefusesWhatCannotPlay)
     EXPECT_EQ(player.totalSamples(), 12u * samplesPerRow);
     const std::vector<std::uint8_t> block = encodeBlock(player.records());
     WebPlayer fromBlock;
-    ASSERT_TRUE(fromBlock.load(block.data(), block.size(), SongKind::guess)) << fromBlock.error();
+    ASSERT_TRUE(fromBlock.load(block.data(), block.size(), SongForm::guess)) << fromBlock.error();
     EXPECT_EQ(wholeSong(fromBlock), wholeSong(player));
     EXPECT_EQ(fromBlock.songText(), writeSongText(player.records()));
 
     const struct {
         std::string_view text;
-        SongKind kind;
+        SongForm form;
         std::string_view message;
         std::size_t line;
         std::size_t column;
     } refused[] = {
-        {"tempo 100\nvolume 9\norder 0\npattern 0 rows=2\n00 | X-4 01\n", SongKind::text, "", 5, 6},
-        {"tempo 0\nvolume 9\norder 0\npattern 0 rows=2\n", SongKind::text, "the song cannot be played: ", 0, 0},
-        {"\x01\x02\x03", SongKind::guess, "", 0, 0},
-        {"", SongKind::guess, "empty; not a song", 0, 0},
+        {"tempo 100\nvolume 9\norder 0\npattern 0 rows=2\n00 | X-4 01\n", SongForm::text, "", 5, 6},
+        {"tempo 0\nvolume 9\norder 0\npattern 0 rows=2\n", SongForm::text, "the song cannot be played: ", 0, 0},
+        {"\x01\x02\x03", SongForm::guess, "", 0, 0},
+        {"", SongForm::guess, "empty; not a song", 0, 0},
         // Two entries of 255 rows at tempo 1: over 75 minutes.
-        {"tempo 1\nvolume 9\norder 0 0\npattern 0 rows=255\n", SongKind::text,
+        {"tempo 1\nvolume 9\norder 0 0\npattern 0 rows=255\n", SongForm::text,
          "the song lasts 127 minutes; the page plays songs of up to 75 minutes", 0, 0},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.text);
-        EXPECT_FALSE(load(player, c.text, c.kind));
+        EXPECT_FALSE(load(player, c.text, c.form));
         EXPECT_NE(player.error(), "");
         EXPECT_EQ(player.error().substr(0, c.message.size()), c.message);
         EXPECT_EQ(player.errorLine(), c.line);
@@ -123,7 +123,7 @@ TEST(WebPlayer, SeekingGivesTheSamplesOfTheWholeSongFromThere)
         std::uint32_t rowIndex;  // in the whole song
     } seeks[] = {{{2, 1}, 8}, {{1, 0}, 4}, {{1, 2}, 6}, {{2, 0}, 7}, {{0, 3}, 3}, {{0, 9}, 4}, {{3, 0}, 9}};
     for (const auto& s : seeks) {
-        SCOPED_TRACE(testing::Message() << s.target.order << ":" << s.target.row);
+        SCOPED_TRACE(testing::Message() << s.target.entry << ":" << s.target.row);
         player.seek(s.target);
         ASSERT_FALSE(player.ended());
         const std::vector<std::int16_t> rows = nextRows(player, 2);
@@ -165,11 +165,11 @@ TEST(WebPlayer, RowsSayWhereTheyStand)
     ASSERT_TRUE(load(player, threePatterns));
     player.seek({1, 2});
     ASSERT_TRUE(player.step());
-    EXPECT_EQ(player.rowPosition().order, 1u);
+    EXPECT_EQ(player.rowPosition().entry, 1u);
     EXPECT_EQ(player.rowPosition().row, 2u);
     EXPECT_EQ(player.rowStart(), 6u * samplesPerRow);
     EXPECT_EQ(player.rowLength(), samplesPerRow);
-    EXPECT_EQ(player.next().order, 2u);
+    EXPECT_EQ(player.next().entry, 2u);
     EXPECT_EQ(player.next().row, 0u);
 }
 
@@ -206,13 +206,15 @@ TEST(WebPlayer, SoloKeepsTheMuteSettings)
         {"solo", 2, false, "-y--"}, {"mute", 0, false, "yy--"}, {"mute", 2, false, "yyy-"},
     };
     WebPlayer player;
+    ChannelMix mix;
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << s.change << " " << s.channel << " " << s.on);
         if (std::string_view(s.change) == "mute") {
-            player.setMuted(s.channel, s.on, false);
+            mix.setMuted(s.channel, s.on);
         } else {
-            player.setSoloed(s.channel, s.on, false);
+            mix.setSoloed(s.channel, s.on);
         }
+        player.setChannels(mix, false);
         std::string audible;
         for (int channel = 0; channel < 4; ++channel) {
             audible += player.channels().audible(channel) ? 'y' : '-';
@@ -238,15 +240,17 @@ TEST(WebPlayer, AMuteBeforePlayingIsExactAndOneWhilePlayingFades)
 
     WebPlayer player;
     ASSERT_TRUE(load(player, threePatterns));
-    player.setSoloed(1, true, false);
+    ChannelMix soloed;
+    soloed.setSoloed(1, true);
+    player.setChannels(soloed, false);
     EXPECT_EQ(wholeSong(player), expected);
 
     // Soloed while the song plays: the other channels fade out over a few
     // milliseconds at the next row, and are silent after that.
-    player.setSoloed(1, false, false);
+    player.setChannels(ChannelMix{}, false);
     player.restart();
     nextRows(player, 2);
-    player.setSoloed(1, true, true);
+    player.setChannels(soloed, true);
     const std::vector<std::int16_t> faded = nextRows(player, 2);
     const auto at = [&](std::uint32_t offset) { return expected[2 * samplesPerRow + offset]; };
     EXPECT_NE(faded[10], at(10));
