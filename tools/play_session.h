@@ -9,7 +9,6 @@
 #include "player/platform.h"
 #include "sequencer/sequencer.h"
 #include "sequencer/channel_mix.h"
-#include "tools/channel_list.h"
 #include "tools/song_position.h"
 
 // What the interactive player shows: where the song is heard, how loud, and

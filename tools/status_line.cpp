@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "tools/channel_list.h"
+
 namespace {
 
 constexpr std::uint64_t sampleRate = 44100;
