@@ -5,9 +5,9 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "player/memory_budget.h"
+#include "player/render_threads.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
 #include "song/song_limits.h"
@@ -144,10 +144,9 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
     // bulk, and all before the sound starts reading the image.
     Sequencer sequencer;
     sequencer.renderProgress = settings.console;
-    // The rendering shares the channels out between two threads where the
-    // machine has two cores, so the lead is rendered sooner; the samples are
-    // the same.
-    sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    // Two threads where the machine has the cores: the lead is rendered
+    // sooner.
+    sequencer.setRenderThreads(renderThreadsForThisMachine());
     RenderOutput output;
     std::unique_ptr<WavImage> image;
     try {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -15,6 +14,7 @@
 #endif
 
 #include "player/embedded_song.h"
+#include "player/render_threads.h"
 #include "sequencer/sequencer.h"
 #include "song/song_reader.h"
 
@@ -30,7 +30,7 @@ int main()
         return 1;
     }
     Sequencer sequencer;
-    sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    sequencer.setRenderThreads(renderThreadsForThisMachine());
     const RenderOutput output = sequencer.start(*song);
     std::vector<std::int16_t> image(output.sampleCount);
     bool more = output.sampleCount > 0;

@@ -1,8 +1,8 @@
 #include "tools/play_interactive.h"
 
 #include <iostream>
-#include <thread>
 
+#include "player/render_threads.h"
 #include "player/silent_stream.h"
 #include "player/system_platform.h"
 #include "tools/play_session.h"
@@ -22,7 +22,7 @@ int playInteractive(const InteractivePlay& play, std::unique_ptr<Song> song, con
     settings.mix = range.mix;
     settings.loop = play.loop;
     // Jumps render the song from its start: two threads make them quicker.
-    settings.renderThreads = std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    settings.renderThreads = renderThreadsForThisMachine();
     std::unique_ptr<SongFileWatcher> watcher;
     if (play.watch) {
         watcher = std::make_unique<SongFileWatcher>(play.path, load);

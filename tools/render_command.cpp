@@ -9,10 +9,10 @@
 #include <iostream>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "player/memory_budget.h"
+#include "player/render_threads.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
 #include "song/song_limits.h"
@@ -89,9 +89,7 @@ struct Summary {
 Summary render(const Song& song, const SongRange& range, std::vector<std::int16_t>& image, bool showProgress)
 {
     Sequencer sequencer;
-    // The channels share out between two threads where the machine has the
-    // cores for it; the samples are the same.
-    sequencer.setRenderThreads(std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    sequencer.setRenderThreads(renderThreadsForThisMachine());
     bool more = false;
     const RenderOutput output = startSequencerAt(sequencer, song, range.mix, 0, more);
     ProgressBar bar(showProgress);
