@@ -11,16 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "player/memory_budget.h"
 #include "player/render_threads.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
-#include "song/song_limits.h"
 #include "song/song_loader.h"
 #include "tools/commands.h"
 #include "tools/level_text.h"
 #include "tools/output_file.h"
 #include "tools/range_options.h"
+#include "tools/renderable_song.h"
 #include "tools/song_range.h"
 #include "tools/stems.h"
 
@@ -225,14 +224,8 @@ int renderCommand(const RenderArguments& arguments)
     }
     LoadedSong input;
     std::string error;
-    if (!loadPlayableSongFile(arguments.song, input, error)) {
+    if (!loadRenderableSongFile(arguments.song, input, error)) {
         std::cerr << error << '\n';
-        return 1;
-    }
-    const std::string shortage =
-        memoryShortage(renderMemoryNeed(songSampleCount(*input.song)), systemMemoryAvailable());
-    if (!shortage.empty()) {
-        std::cerr << input.name << ": " << shortage << '\n';
         return 1;
     }
     SongRange range;
