@@ -7,39 +7,34 @@ constexpr std::uint8_t escapeByte = 0x1b;
 // A control sequence (ESC [ ...) ends with a byte from '@' to '~'.
 bool isFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7e; }
 
-// Index just past the key sequence that starts with the ESC at `start`,
+// The length of the key sequence that starts with the ESC at bytes[0],
 // which is not the last byte.
-std::size_t skipSequence(const std::uint8_t* bytes, std::size_t count, std::size_t start)
+std::size_t sequenceLength(const std::uint8_t* bytes, std::size_t count)
 {
-    const std::uint8_t introducer = bytes[start + 1];
+    const std::uint8_t introducer = bytes[1];
     if (introducer == '[') {
-        std::size_t i = start + 2;
+        std::size_t i = 2;
         while (i < count && !isFinalByte(bytes[i])) {
             ++i;
         }
         return i < count ? i + 1 : count;
     }
     if (introducer == 'O') {
-        return start + 3 < count ? start + 3 : count;
+        return 3 < count ? 3 : count;
     }
-    return start + 2;
+    return 2;
 }
 
 }  // namespace
 
 bool containsEscapeKey(const std::uint8_t* bytes, std::size_t count)
 {
-    std::size_t i = 0;
-    while (i < count) {
-        if (bytes[i] != escapeByte) {
-            ++i;
-            continue;
-        }
-        // ESC at the end, or ESC ESC (the key pressed twice): the key.
-        if (i + 1 == count || bytes[i + 1] == escapeByte) {
+    for (std::size_t i = 0; i < count;) {
+        KeyPress key;
+        i += decodeKey(bytes + i, count - i, key);
+        if (key.kind == KeyPress::Kind::escape) {
             return true;
         }
-        i = skipSequence(bytes, count, i);
     }
     return false;
 }
@@ -76,11 +71,12 @@ std::size_t decodeKey(const std::uint8_t* bytes, std::size_t count, KeyPress& ke
         }
         return 1;
     }
+    // ESC at the end, or ESC ESC (the key pressed twice): the key.
     if (count == 1 || bytes[1] == escapeByte) {
         key = KeyPress::of(KeyPress::Kind::escape);
         return 1;
     }
-    const std::size_t end = skipSequence(bytes, count, 0);
+    const std::size_t end = sequenceLength(bytes, count);
     const std::uint8_t introducer = bytes[1];
     if ((introducer == '[' || introducer == 'O') && end > 2) {
         const std::uint8_t final = bytes[end - 1];

@@ -2,35 +2,24 @@
 # Installs what the web page needs, when any of it is missing: Debian's
 # emscripten to build it, Node.js and npm to serve and test it, and (with
 # --test) Debian's chromium to run the browser tests in; then, with --test,
-# the tests' pinned npm packages (tests/web/package-lock.json). Runs as
-# root, or through sudo when there is one.
+# the tests' pinned npm packages (tests/web/package-lock.json). The Debian
+# packages go through install-packages.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(emscripten)
+purpose="building and serving the web page"
 testing=0
 if [ "${1:-}" = "--test" ]; then
   testing=1
   packages+=(chromium)
+  purpose="building, serving and testing the web page"
 fi
 # Node.js may come from elsewhere than Debian: only its commands count.
 command -v node >/dev/null || packages+=(nodejs)
 [ "$testing" -eq 0 ] || command -v npm >/dev/null || packages+=(npm)
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq "${missing[@]}"
-fi
+scripts/install-packages.sh "$purpose" "${packages[@]}"
 
 pinned_version_installed() {
   node -e "

@@ -2,13 +2,12 @@
 
 #include <iostream>
 
-#include "player/memory_budget.h"
 #include "player/player.h"
 #include "player/system_platform.h"
-#include "song/song_limits.h"
 #include "song/song_loader.h"
 #include "tools/commands.h"
 #include "tools/play_interactive.h"
+#include "tools/renderable_song.h"
 
 namespace {
 
@@ -24,24 +23,11 @@ struct PlayArguments {
     }
 };
 
-// Whether the whole-song buffers fit in the memory the system can give;
-// said here with the song's name (the player would refuse it too).
-bool fitsInMemory(const LoadedSong& input, std::string& error)
-{
-    const std::string shortage =
-        memoryShortage(renderMemoryNeed(songSampleCount(*input.song)), systemMemoryAvailable());
-    if (!shortage.empty()) {
-        error = input.name + ": " + shortage;
-        return false;
-    }
-    return true;
-}
-
 // The song loaded again for --watch, refused as the first would be.
 std::unique_ptr<Song> reload(const std::string& path, std::string& error)
 {
     LoadedSong input;
-    if (!loadPlayableSongFile(path, input, error) || !fitsInMemory(input, error)) {
+    if (!loadRenderableSongFile(path, input, error)) {
         return nullptr;
     }
     return std::move(input.song);
@@ -55,7 +41,7 @@ int play(const PlayArguments& arguments)
     }
     LoadedSong input;
     std::string error;
-    if (!loadPlayableSongFile(arguments.song, input, error) || !fitsInMemory(input, error)) {
+    if (!loadRenderableSongFile(arguments.song, input, error)) {
         std::cerr << error << '\n';
         return 1;
     }

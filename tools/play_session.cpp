@@ -99,12 +99,9 @@ void PlaySession::togglePause()
     }
     paused_ = true;
     ended_ = false;
-    // What is still queued is dropped; playing goes on later from the first
-    // sample that will not have been heard.
-    written_ = stream_.dropQueued();
-    while (segments_.size() > 1 && segments_.back().streamStart > written_) {
-        segments_.pop_back();
-    }
+    // Playing goes on later from the first sample that will not have been
+    // heard.
+    dropQueued();
     const Segment& last = segments_.back();
     const std::uint64_t resume = last.songSample + (written_ - last.streamStart);
     if (last.timeline == timeline_ && passValid_ && resume >= passStart_ && resume <= sequencer_.copyPosition) {
@@ -121,7 +118,7 @@ void PlaySession::jumpEntries(int step)
     if (step > 0 && entry == here.entry) {
         return;  // no entry after the last
     }
-    written_ = stream_.dropQueued();
+    dropQueued();
     renderTo(timeline_->sampleOf(SongPosition{static_cast<std::uint32_t>(entry), 0}));
 }
 
@@ -147,13 +144,23 @@ void PlaySession::reloadIfChanged()
     loopStart_ = timeline->clamp(loopStart_);
     const std::uint64_t target = timeline->sampleOf(timeline->clamp(here));
 
-    written_ = stream_.dropQueued();
+    dropQueued();
     // The old song stays until the sequencer has been started on the new.
     std::unique_ptr<Song> old = std::move(song_);
     song_ = std::move(song);
     timeline_ = std::move(timeline);
     passValid_ = false;
     renderTo(target);
+}
+
+void PlaySession::dropQueued()
+{
+    written_ = stream_.dropQueued();
+    // Stretches that were to begin in what was dropped (the loop's way back
+    // to its start, written ahead) will not play.
+    while (segments_.size() > 1 && segments_.back().streamStart > written_) {
+        segments_.pop_back();
+    }
 }
 
 void PlaySession::fill()

@@ -9,7 +9,6 @@
 #include "player/platform.h"
 #include "sequencer/sequencer.h"
 #include "sequencer/channel_mix.h"
-#include "tools/channel_list.h"
 #include "tools/song_position.h"
 
 // What the interactive player shows: where the song is heard, how loud, and
@@ -94,6 +93,9 @@ private:
     void togglePause();
     void jumpEntries(int step);
     void reloadIfChanged();
+    // Drops what the stream has not yet handed to the device, with the
+    // stretches that began in it; writing goes on from there.
+    void dropQueued();
     void fill();
     void write(std::uint64_t count);
     // Makes `sample` the next to be written: renders without sound up to

@@ -1,5 +1,7 @@
 #include "tools/range_options.h"
 
+#include "tools/channel_list.h"
+
 namespace {
 
 std::string checkPosition(const std::string& text)

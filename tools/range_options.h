@@ -7,7 +7,6 @@
 
 #include "song/song.h"
 #include "sequencer/channel_mix.h"
-#include "tools/channel_list.h"
 #include "tools/song_position.h"
 
 // The options that choose a part of a song and its channels, shared by

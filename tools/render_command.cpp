@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "player/memory_budget.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
-#include "song/song_limits.h"
 #include "song/song_loader.h"
 #include "tools/commands.h"
+#include "tools/level_text.h"
 #include "tools/output_file.h"
 #include "tools/range_options.h"
+#include "tools/renderable_song.h"
 #include "tools/song_range.h"
 #include "tools/stems.h"
 
@@ -147,16 +147,6 @@ std::string duration(std::uint32_t samples)
     return text;
 }
 
-std::string peakText(int peak)
-{
-    if (peak == 0) {
-        return "-inf dBFS";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f dBFS", 20.0 * std::log10(peak / 32768.0));
-    return text;
-}
-
 // Renders `range` of the song into the file `out` and prints the summary
 // line, headed by `label`; false (with the message printed) on failure.
 bool renderInto(const std::string& out, const std::string& label, const Song& song, const SongRange& range,
@@ -192,7 +182,7 @@ bool renderInto(const std::string& out, const std::string& label, const Song& so
 
     // Standard output carries the sound when OUT is "-".
     std::ostream& report = out == "-" ? std::cerr : std::cout;
-    report << label << ": " << duration(summary.samples) << ", peak " << peakText(summary.peak) << ", "
+    report << label << ": " << duration(summary.samples) << ", peak " << levelText(summary.peak) << ", "
            << summary.wrapped << (summary.wrapped == 1 ? " sample" : " samples") << " wrapped around\n";
     return true;
 }
@@ -235,14 +225,8 @@ int renderCommand(const RenderArguments& arguments)
     }
     LoadedSong input;
     std::string error;
-    if (!loadPlayableSongFile(arguments.song, input, error)) {
+    if (!loadRenderableSongFile(arguments.song, input, error)) {
         std::cerr << error << '\n';
-        return 1;
-    }
-    const std::string shortage =
-        memoryShortage(renderMemoryNeed(songSampleCount(*input.song)), systemMemoryAvailable());
-    if (!shortage.empty()) {
-        std::cerr << input.name << ": " << shortage << '\n';
         return 1;
     }
     SongRange range;

@@ -4,7 +4,6 @@
 
 #include "sequencer/sequencer.h"
 #include "sequencer/channel_mix.h"
-#include "tools/channel_list.h"
 
 // Starts `sequencer` on `song` as a whole-song render starts (the noise
 // generator restarted, the channels set as `mix` says, at once) and renders

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <ostream>
 
+#include "tools/channel_list.h"
+#include "tools/level_text.h"
+
 namespace {
 
 constexpr std::uint64_t sampleRate = 44100;
@@ -42,16 +45,6 @@ std::string meter(int peak)
 }
 
 }  // namespace
-
-std::string levelText(int peak)
-{
-    if (peak == 0) {
-        return "-inf dBFS";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f dBFS", 20.0 * std::log10(peak / 32768.0));
-    return text;
-}
 
 std::string statusText(const PlayStatus& status)
 {

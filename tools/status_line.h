@@ -16,9 +16,6 @@
 // takes the level's place.
 std::string statusText(const PlayStatus& status);
 
-// A level as "-8.1 dBFS" ("-inf dBFS" for silence); `peak` is 0 to 32768.
-std::string levelText(int peak);
-
 // The help line shown above the status line.
 std::string keysHelpText();
 

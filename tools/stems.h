@@ -5,7 +5,6 @@
 
 #include "song/song.h"
 #include "sequencer/channel_mix.h"
-#include "tools/channel_list.h"
 
 // The channels (counted from 0) that get a stem: those that play a note
 // somewhere in the order list (a note with an instrument that exists) and

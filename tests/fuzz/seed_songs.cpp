@@ -19,29 +19,20 @@
 #include "song/song_loader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+#include "support/xorshift.h"
 
 namespace {
 
-// xorshift32, from a fixed seed.
-class Random {
+// From a fixed seed, so that every run writes the same songs.
+class Random : public Xorshift32 {
 public:
-    std::uint32_t next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return state_;
-    }
-    std::uint32_t below(std::uint32_t n) { return next() % n; }
-    bool chance(std::uint32_t percent) { return below(100) < percent; }
+    Random() : Xorshift32(2463534242u) {}
+    // The bits of a float from `lowest` to `highest`, as a record holds it.
     std::uint32_t f32(float lowest, float highest)
     {
         const float unit = static_cast<float>(below(1u << 16)) / 65536.0f;
         return std::bit_cast<std::uint32_t>(lowest + unit * (highest - lowest));
     }
-
-private:
-    std::uint32_t state_ = 2463534242u;
 };
 
 std::unique_ptr<NodeRecord> makeNode(Random& random, int depth)

@@ -15,10 +15,6 @@
 #include "song/song_reader.h"
 #include "synth/block_kernels.h"
 
-namespace {
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto length = static_cast<std::uint32_t>(size);

@@ -8,14 +8,7 @@
 # its render. Every wait is for a condition, with a generous limit, so a
 # busy machine only makes it slower.
 set -euo pipefail
-source "$SOURCE_DIR/tests/player/alsa_capture.sh"
-rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR"
-alsa_capture_config "$WORK_DIR"
-export ALSA_CAPTURE_FILE="$WORK_DIR/capture.raw"
-
-socket="vornel-play-test-$$"
-tm() { tmux -L "$socket" "$@"; }
-trap 'tm kill-server 2>/dev/null || true' EXIT
+source "$SOURCE_DIR/tests/player/terminal_pane.sh"
 
 # The test song slowed down to tempo 60: a row lasts 0.25 s, an order entry
 # 16 s, so the song does not move on to another entry by itself during a
@@ -56,17 +49,9 @@ wait_time_change() {
   done
 }
 
-wait_file() {
-  local deadline=$(( $(now_ms) + $2 ))
-  until [ -s "$1" ]; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "no $1 within $2 ms"
-    sleep 0.05
-  done
-}
-
 check_ended() {  # check_ended NAME: status 0, terminal restored, nothing on stderr
-  wait_file "$1.status" 20000
-  wait_file "$1.after" 5000
+  wait_for "$1.status" . 20000
+  wait_for "$1.after" . 5000
   [ "$(cat "$1.status")" = 0 ] || fail "$1: exit status $(cat "$1.status"): $(cat "$1.err")"
   diff "$1.before" "$1.after" || fail "$1: terminal settings changed"
   [ ! -s "$1.err" ] || fail "$1: wrote on standard error: $(cat "$1.err")"
@@ -131,7 +116,7 @@ song="$SOURCE_DIR/tests/player/songs/arranged.txt"
 "$VORNEL" render --quiet --raw --start 2 --mute 3 "$song" expected.raw >/dev/null
 tm new-session -d -s whole -x 140 -y 12 \
   "ALSA_CAPTURE_FILE='$WORK_DIR/whole.raw' '$VORNEL' play --start 2 --mute 3 '$song' 2>whole.err; echo \$? >whole.status"
-wait_file whole.status 30000
+wait_for whole.status . 30000
 [ "$(cat whole.status)" = 0 ] || fail "played to the end: exit status $(cat whole.status)"
 cmp expected.raw whole.raw || fail "played to the end on a terminal: the sound differs from the render"
 

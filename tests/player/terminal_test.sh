@@ -3,28 +3,12 @@
 # once and an arrow key does not; Ctrl-C stops it with status 130. Each
 # time the terminal's settings are afterwards what they were before.
 set -euo pipefail
-source "$SOURCE_DIR/tests/player/alsa_capture.sh"
-rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR"
-alsa_capture_config "$WORK_DIR"
-export ALSA_CAPTURE_FILE="$WORK_DIR/capture.raw"
-
-socket="vornel-test-$$"
-tm() { tmux -L "$socket" "$@"; }
-trap 'tm kill-server 2>/dev/null || true' EXIT
+source "$SOURCE_DIR/tests/player/terminal_pane.sh"
 
 # Starts the player in a new pane, its input the pane's terminal.
 start_player() {
   tm new-session -d -s "$1" -x 100 -y 30 \
     "stty -a >$1.before; '$PLAYER' >$1.out 2>$1.err; echo \$? >$1.status; stty -a >$1.after"
-}
-
-# wait_for FILE PATTERN MS: until a line of FILE matches PATTERN.
-wait_for() {
-  local deadline=$(( $(now_ms) + $3 ))
-  until grep -qE "$2" "$1" 2>/dev/null; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "no '$2' in $1 within $3 ms"
-    sleep 0.01
-  done
 }
 
 check_terminal_restored() {

@@ -12,28 +12,17 @@
 
 #include "support/song_builder.h"
 #include "support/tree_builder.h"
+#include "support/xorshift.h"
 
 namespace random_song {
 
-// xorshift32, so that a seed always makes the same song.
-class Random {
+// So that a seed always makes the same song.
+class Random : public Xorshift32 {
 public:
-    explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
-    std::uint32_t next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return state_;
-    }
-    std::uint32_t below(std::uint32_t n) { return next() % n; }
-    bool chance(std::uint32_t percent) { return below(100) < percent; }
+    explicit Random(std::uint32_t seed) : Xorshift32(seed * 2654435761u + 1u) {}
     float uniform(float low, float high) { return low + (high - low) * static_cast<float>(below(1u << 20)) / (1u << 20); }
     template <class T, std::size_t N>
     T pick(const T (&values)[N]) { return values[below(N)]; }
-
-private:
-    std::uint32_t state_;
 };
 
 struct Options {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Output files that are not plain files: a pipe named as OUT is written
 # into as it is (a file renamed over it would replace it, as it would
-# replace /dev/null), for render, compile and dump alike.
+# replace /dev/null). Render is checked, and compile, which writes through
+# the same writeOutputFile as dump.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1

@@ -266,6 +266,31 @@ TEST(Jump, RightOnTheLastEntryDoesNothing)
     EXPECT_EQ(session.stream.drops, 0);
 }
 
+TEST(Jump, FromTheEndOfALoopIsShownAtOnceAndASecondJumpGoesOnFromThere)
+{
+    // The last entry (8 rows) is shorter than what is written ahead, so the
+    // loop's way back to it is already written when the keys come: the first
+    // jump drops it with the rest.
+    Session session;
+    session.settings.start = {5, 0};
+    session.settings.loop = true;
+    session.type(50, KeyPress::of(KeyPress::Kind::left));
+    session.type(60, KeyPress::of(KeyPress::Kind::left));
+    session.type(150, 'q');
+    session.play();
+
+    for (const auto& [ms, status] : session.display.shown) {
+        const std::uint32_t entry = ms < 50 ? 5 : ms < 60 ? 4 : 3;
+        EXPECT_EQ(status.position.entry, entry) << "at " << ms << " ms";
+    }
+    const auto fromThree = renderPart(*songFromText(testSong), mixOf(0), sampleOf({3, 0}));
+    // Heard from the second key on: entry 3 from its start.
+    const std::size_t second = samplesAt(60);
+    const std::size_t end = std::min(session.heard().size(), second + fromThree.size());
+    ASSERT_GT(end, second + rowSamples);
+    EXPECT_EQ(slice(session.heard(), second, end), slice(fromThree, 0, end - second));
+}
+
 TEST(Pause, StopsTheTimeAtOnceAndResumesWhereItStoppedWithNothingLostOrRepeated)
 {
     // The device plays out what it holds after the pause; the time shown

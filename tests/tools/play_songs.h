@@ -10,7 +10,6 @@
 #include "sequencer/sequencer.h"
 #include "song/song_reader.h"
 #include "sequencer/channel_mix.h"
-#include "tools/channel_list.h"
 #include "synth/random.h"
 #include "player/test_songs.h"
 

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "tools/level_text.h"
 #include "tools/status_line.h"
 
 namespace {
