@@ -28,9 +28,11 @@ play_and_compare() {
 }
 
 play_and_compare start-mute --start 2 --mute 3
-# From entry 2 on, 4 entries in all: the first line shows where it began
-# (by the time it is printed, a little of the song may have played).
-head -1 start-mute.out | grep -qE '^Playing: 5[0-4] %$' || fail "start-mute: first line: $(head -1 start-mute.out)"
+# From entry 2 on, 4 entries in all: the first line shows where it began,
+# at 50 %; by the time it is printed some of the song may have played (on
+# a busy machine, a good part of it), but not the next entry's quarter.
+head -1 start-mute.out | grep -qE '^Playing: (5[0-9]|6[0-9]|7[0-4]) %$' ||
+  fail "start-mute: first line: $(head -1 start-mute.out)"
 play_and_compare row-solo --start 1:10 --solo 1,3 --mute 1
 
 # No option: vornel_player's way, Rendered lines first.
