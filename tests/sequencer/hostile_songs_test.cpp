@@ -13,6 +13,7 @@
 #include "song/song_text.h"
 #include "song/song_writer.h"
 #include "support/seed_song.h"
+#include "support/xorshift.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ std::vector<std::uint8_t> seedBlock()
     }
     return encodeBlock(records);
 }
-
-// xorshift32: the same mutations on every run.
-struct Random {
-    std::uint32_t state = 2463534242u;
-    std::uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-};
 
 // Renders at most `maxRows` rows, as the players do.
 void renderSome(const Song& song, int maxRows)
@@ -66,7 +55,7 @@ TEST(HostileSongs, MutatedBlocksAreRefusedOrRenderWithoutFault)
 {
     const std::vector<std::uint8_t> seed = seedBlock();
     ASSERT_FALSE(seed.empty());
-    Random random;
+    Xorshift32 random(2463534242u);  // the same mutations on every run
     int rendered = 0;
     for (int round = 0; round < 800; ++round) {
         std::vector<std::uint8_t> block = seed;

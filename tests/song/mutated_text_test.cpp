@@ -9,17 +9,9 @@
 
 #include "song/song_text.h"
 #include "support/seed_song.h"
+#include "support/xorshift.h"
 
 namespace {
-
-// xorshift32: the same mutations on every run.
-std::uint32_t nextRandom(std::uint32_t& state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
 
 std::size_t lineCount(const std::string& text)
 {
@@ -32,17 +24,17 @@ TEST(MutatedSongText, IsReadOrRefusedWithAPositionInsideTheText)
 {
     const std::string seed(seedSongText);
     const std::string alphabet = " \n\t{}=:|#.-^$0123456789abcdefxyzACEGHJPQSV";
-    std::uint32_t state = 2463534242u;
+    Xorshift32 random(2463534242u);  // the same mutations on every run
     int refused = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string text = seed;
-        const std::uint32_t changes = 1 + nextRandom(state) % 3;
+        const std::uint32_t changes = 1 + random.next() % 3;
         for (std::uint32_t c = 0; c < changes && !text.empty(); ++c) {
-            const std::size_t at = nextRandom(state) % text.size();
-            switch (nextRandom(state) % 3) {
-            case 0: text[at] = alphabet[nextRandom(state) % alphabet.size()]; break;
-            case 1: text.erase(at, 1 + nextRandom(state) % 4); break;
-            default: text.insert(at, 1, alphabet[nextRandom(state) % alphabet.size()]); break;
+            const std::size_t at = random.next() % text.size();
+            switch (random.next() % 3) {
+            case 0: text[at] = alphabet[random.next() % alphabet.size()]; break;
+            case 1: text.erase(at, 1 + random.next() % 4); break;
+            default: text.insert(at, 1, alphabet[random.next() % alphabet.size()]); break;
             }
         }
         SongRecords records;
