@@ -62,6 +62,15 @@ check "an unknown library instrument is refused" test $? -eq 1
 check "at its name" grep -q '^unknown.txt:1:24: library instrument "kick-000": no such instrument in the library' err.txt
 check "and nothing is written" test ! -e unknown.bin
 
+# Each example song renders to its committed checksum, so any change to
+# its sound (an engine change, or an edit of a library instrument it
+# takes) shows here. After an intended change, render the songs again with
+# --raw and update tests/library/checksums.sha256.
+while read -r sum name; do
+    "$VORNEL" render --quiet --raw "$library/songs/$name" "$name.raw" > /dev/null
+    check "checksum of $name" test "$(sha256sum < "$name.raw" | cut -d' ' -f1)" = "$sum"
+done < "$SOURCE_DIR/tests/library/checksums.sha256"
+
 # Every example song renders clean, and the summary gives its loudness.
 for song in "$library"/songs/*.txt; do
     "$VORNEL" render --quiet "$song" song.wav > summary.txt
