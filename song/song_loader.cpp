@@ -75,11 +75,12 @@ bool isText(std::string_view name, const std::vector<std::uint8_t>& bytes, SongF
 }
 
 // Fills records, block and offsets from the bytes; false with `error` set.
-bool decodeSong(std::vector<std::uint8_t> bytes, LoadedSong& loaded, std::string& error)
+bool decodeSong(std::vector<std::uint8_t> bytes, LoadedSong& loaded, std::string& error,
+                const InstrumentLibrary* library)
 {
     if (loaded.fromText) {
         TextError textError;
-        if (!parseSongText(asText(bytes), loaded.records, textError)) {
+        if (!parseSongText(asText(bytes), loaded.records, textError, library)) {
             error = loaded.name + ":" + std::to_string(textError.line) + ":" + std::to_string(textError.column) +
                     ": " + textError.message;
             return false;
@@ -112,7 +113,7 @@ bool looksLikeSongText(std::string_view bytes)
 }
 
 bool loadSongBytes(std::string name, std::vector<std::uint8_t> bytes, SongForm form, LoadedSong& loaded,
-                   std::string& error)
+                   std::string& error, const InstrumentLibrary* library)
 {
     loaded = LoadedSong{};
     loaded.name = std::move(name);
@@ -122,7 +123,7 @@ bool loadSongBytes(std::string name, std::vector<std::uint8_t> bytes, SongForm f
     }
     loaded.fromText = isText(loaded.name, bytes, form);
     try {
-        if (!decodeSong(std::move(bytes), loaded, error)) {
+        if (!decodeSong(std::move(bytes), loaded, error, library)) {
             return false;
         }
         SongReader reader(loaded.block.data(), static_cast<std::uint32_t>(loaded.block.size()));
@@ -139,7 +140,7 @@ bool loadSongBytes(std::string name, std::vector<std::uint8_t> bytes, SongForm f
     return true;
 }
 
-bool loadSongFile(const std::string& path, LoadedSong& loaded, std::string& error)
+bool loadSongFile(const std::string& path, LoadedSong& loaded, std::string& error, const InstrumentLibrary* library)
 {
     std::string name = path == "-" ? "<stdin>" : path;
     std::vector<std::uint8_t> bytes;
@@ -149,7 +150,7 @@ bool loadSongFile(const std::string& path, LoadedSong& loaded, std::string& erro
         error = name + ": " + reason;
         return false;
     }
-    return loadSongBytes(std::move(name), std::move(bytes), SongForm::guess, loaded, error);
+    return loadSongBytes(std::move(name), std::move(bytes), SongForm::guess, loaded, error, library);
 }
 
 bool checkPlayable(const LoadedSong& loaded, std::string& error)
@@ -162,9 +163,10 @@ bool checkPlayable(const LoadedSong& loaded, std::string& error)
     return true;
 }
 
-bool loadPlayableSongFile(const std::string& path, LoadedSong& loaded, std::string& error)
+bool loadPlayableSongFile(const std::string& path, LoadedSong& loaded, std::string& error,
+                          const InstrumentLibrary* library)
 {
-    return loadSongFile(path, loaded, error) && checkPlayable(loaded, error);
+    return loadSongFile(path, loaded, error, library) && checkPlayable(loaded, error);
 }
 
 std::unique_ptr<Song> readPlayableBlock(const std::uint8_t* block, std::uint32_t length, std::string& problem)

@@ -10,3 +10,5 @@ void addDumpCommand(CLI::App& app, int& status);
 void addInfoCommand(CLI::App& app, int& status);
 void addRenderCommand(CLI::App& app, int& status);
 void addPlayCommand(CLI::App& app, int& status);
+void addNewCommand(CLI::App& app, int& status);
+void addLibraryCommand(CLI::App& app, int& status);

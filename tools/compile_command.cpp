@@ -3,6 +3,7 @@
 #include "song/song_loader.h"
 #include "song/song_writer.h"
 #include "tools/commands.h"
+#include "tools/library_location.h"
 #include "tools/output_file.h"
 
 namespace {
@@ -17,8 +18,8 @@ int compile(const CompileArguments& arguments)
 {
     LoadedSong input;
     std::string error;
-    const bool loaded = arguments.ignoreLimits ? loadSongFile(arguments.song, input, error)
-                                               : loadPlayableSongFile(arguments.song, input, error);
+    const bool loaded = arguments.ignoreLimits ? loadSongFile(arguments.song, input, error, &toolLibrary())
+                                               : loadPlayableSongFile(arguments.song, input, error, &toolLibrary());
     if (!loaded) {
         std::cerr << error << '\n';
         return 1;

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "song/song_loader.h"
+#include "tools/library_location.h"
 #include "song/song_text.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
@@ -16,7 +17,7 @@ int dump(const DumpArguments& arguments)
 {
     LoadedSong input;
     std::string error;
-    if (!loadSongFile(arguments.song, input, error)) {
+    if (!loadSongFile(arguments.song, input, error, &toolLibrary())) {
         std::cerr << error << '\n';
         return 1;
     }

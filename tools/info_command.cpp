@@ -6,6 +6,7 @@
 #include "song/song_loader.h"
 #include "song/song_text.h"
 #include "tools/commands.h"
+#include "tools/library_location.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int info(const std::string& path)
 {
     LoadedSong input;
     std::string error;
-    if (!loadSongFile(path, input, error)) {
+    if (!loadSongFile(path, input, error, &toolLibrary())) {
         std::cerr << error << '\n';
         return 1;
     }

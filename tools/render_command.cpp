@@ -16,6 +16,7 @@
 #include "song/song_loader.h"
 #include "tools/commands.h"
 #include "tools/level_text.h"
+#include "tools/loudness.h"
 #include "tools/output_file.h"
 #include "tools/range_options.h"
 #include "tools/renderable_song.h"
@@ -78,6 +79,7 @@ private:
 struct Summary {
     std::uint32_t samples = 0;
     int peak = 0;  // largest magnitude of a 16-bit sample, 0 to 32768
+    double loudness = 0;  // integrated, in LUFS
     std::uint64_t wrapped = 0;  // mix values beyond the 16-bit range
 };
 
@@ -107,6 +109,7 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     for (std::int16_t s : image) {
         summary.peak = std::max(summary.peak, std::abs(static_cast<int>(s)));
     }
+    summary.loudness = integratedLoudness(image.data(), image.size(), sampleRate);
     for (auto mix = sequencer.mixBuffer.begin() + first; mix != sequencer.mixBuffer.begin() + last; ++mix) {
         const double scaled = scaleMixSample(*mix, song.masterVolume);
         // Truncation keeps everything above -32769 and below 32768 in range.
@@ -182,8 +185,8 @@ bool renderInto(const std::string& out, const std::string& label, const Song& so
 
     // Standard output carries the sound when OUT is "-".
     std::ostream& report = out == "-" ? std::cerr : std::cout;
-    report << label << ": " << duration(summary.samples) << ", peak " << levelText(summary.peak) << ", "
-           << summary.wrapped << (summary.wrapped == 1 ? " sample" : " samples") << " wrapped around\n";
+    report << label << ": " << duration(summary.samples) << ", peak " << levelText(summary.peak) << ", loudness "
+           << loudnessText(summary.loudness) << ", " << summary.wrapped << (summary.wrapped == 1 ? " sample" : " samples") << " wrapped around\n";
     return true;
 }
 
@@ -260,8 +263,8 @@ void addRenderCommand(CLI::App& app, int& status)
                         "each with every other channel muted")
         ->type_name("DIR");
     command->footer("Writes 16-bit mono PCM at 44100 samples per second, exactly the samples the players "
-                    "play, whole or not at all. Ends with one line: duration, peak level, and how many "
-                    "samples wrapped around (a mix beyond the 16-bit range, heard as distortion).\n"
+                    "play, whole or not at all. Ends with one line: duration, peak level, integrated "
+                    "loudness (LUFS, as broadcasters measure it), and how many samples wrapped around (a mix beyond the 16-bit range, heard as distortion).\n"
                     "--start and --end take an order entry and a row, counted from 0: the song is rendered "
                     "from its start, so that everything sounding at --start is exactly as in the whole "
                     "song, and written from --start up to where --end begins. --mute and --solo take "

@@ -2,10 +2,11 @@
 
 #include "player/memory_budget.h"
 #include "song/song_limits.h"
+#include "tools/library_location.h"
 
 bool loadRenderableSongFile(const std::string& path, LoadedSong& input, std::string& error)
 {
-    if (!loadPlayableSongFile(path, input, error)) {
+    if (!loadPlayableSongFile(path, input, error, &toolLibrary())) {
         return false;
     }
     const std::string shortage =

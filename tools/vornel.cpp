@@ -4,7 +4,7 @@
 #include "tools/commands.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"vornel: compile, inspect, render and play vornel songs.\n"
+    CLI::App app{"vornel: start, compile, inspect, render and play vornel songs.\n"
                  "A SONG is a song block or a song text; - means standard input or output."};
     app.require_subcommand(1);
     // Options begin with '-' everywhere: on Windows a path such as
@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     addInfoCommand(app, status);
     addRenderCommand(app, status);
     addPlayCommand(app, status);
+    addNewCommand(app, status);
+    addLibraryCommand(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
