@@ -47,6 +47,34 @@ inline const FolderLibrary& library()
     return instance;
 }
 
+// The kind in a file's first line "# NAME (KIND): what it is", or "" when
+// the line has another shape.
+inline std::string headingKind(const std::string& text, const std::string& name)
+{
+    const std::string first = text.substr(0, text.find('\n'));
+    const std::string start = "# " + name + " (";
+    const std::size_t close = first.find("): ");
+    if (first.rfind(start, 0) != 0 || close == std::string::npos || close < start.size() ||
+        close + 3 >= first.size() || first[close + 3] == ' ') {
+        return "";
+    }
+    const std::string kind = first.substr(start.size(), close - start.size());
+    const bool lowerWord = !kind.empty() && std::all_of(kind.begin(), kind.end(), [](char c) {
+        return c >= 'a' && c <= 'z';
+    });
+    return lowerWord ? kind : "";
+}
+
+// The name in a file's first line, the word after "# ".
+inline std::string headingName(const std::string& text)
+{
+    const std::string first = text.substr(0, text.find('\n'));
+    if (first.rfind("# ", 0) != 0) {
+        return "";
+    }
+    return first.substr(2, first.find(' ', 2) - 2);
+}
+
 // Loads a library file as a song, its `library "NAME"` from the library.
 inline bool load(const std::string& part, const std::string& name, LoadedSong& loaded, std::string& error)
 {

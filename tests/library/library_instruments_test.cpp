@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -126,8 +125,8 @@ TEST_P(LibraryInstrument, IsASongTextWithAHeadingAndADemo)
 {
     const std::string name = GetParam();
     const std::string text = library_files::text("instruments", name);
-    const std::regex heading("# " + name + " \\((drums|bass|lead|pluck|pad|keys|fx)\\): [^ ].*");
-    EXPECT_TRUE(std::regex_match(text.substr(0, text.find('\n')), heading))
+    const std::set<std::string> kinds{"drums", "bass", "lead", "pluck", "pad", "keys", "fx"};
+    EXPECT_TRUE(kinds.count(library_files::headingKind(text, name)) == 1)
         << name << ": the first line is not '# " << name << " (KIND): what it is'";
 
     // Written out in full: it loads without a library.
@@ -183,13 +182,11 @@ INSTANTIATE_TEST_SUITE_P(Library, LibraryInstrument, ::testing::ValuesIn(library
 TEST(LibraryInstruments, CoverEveryFamily)
 {
     std::set<std::string> kinds;
-    const std::regex heading("# [^ ]+ \\(([a-z]+)\\): .*");
     for (const std::string& name : library_files::names("instruments")) {
         const std::string text = library_files::text("instruments", name);
-        std::smatch match;
-        const std::string first = text.substr(0, text.find('\n'));
-        if (std::regex_match(first, match, heading)) {
-            kinds.insert(match[1]);
+        const std::string kind = library_files::headingKind(text, library_files::headingName(text));
+        if (!kind.empty()) {
+            kinds.insert(kind);
         }
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"bass", "drums", "fx", "keys", "lead", "pad", "pluck"}));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "library_files.h"
@@ -21,8 +20,7 @@ TEST_P(LibrarySong, HasTheHeaderASongNeeds)
 {
     const std::string name = GetParam();
     const std::string text = library_files::text("songs", name);
-    const std::regex heading("# " + name + " \\(song\\): [^ ].*");
-    EXPECT_TRUE(std::regex_match(text.substr(0, text.find('\n')), heading))
+    EXPECT_EQ(library_files::headingKind(text, name), "song")
         << name << ": the first line is not '# " << name << " (song): what it is'";
     for (const char* part : {"\n# Key: ", "\n# Form (order list):", "\n# Channels: 1 "}) {
         EXPECT_NE(text.find(part), std::string::npos) << name << ": no '" << part + 1 << "' in the header";
