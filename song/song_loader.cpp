@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "song/file_kind.h"
 #include "song/song_limits.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
@@ -75,7 +76,7 @@ bool isText(std::string_view name, const std::vector<std::uint8_t>& bytes, SongF
 }
 
 // Fills records, block and offsets from the bytes; false with `error` set.
-bool decodeSong(std::vector<std::uint8_t> bytes, LoadedSong& loaded, std::string& error,
+bool decodeSong(std::vector<std::uint8_t> bytes, SongForm form, LoadedSong& loaded, std::string& error,
                 const InstrumentLibrary* library)
 {
     if (loaded.fromText) {
@@ -92,7 +93,10 @@ bool decodeSong(std::vector<std::uint8_t> bytes, LoadedSong& loaded, std::string
     std::string reason;
     const auto length = static_cast<std::uint32_t>(loaded.block.size());
     if (!decodeBlock(loaded.block.data(), length, loaded.records, &loaded.offsets, &reason)) {
-        error = loaded.name + ": " + reason;
+        // Bytes not named as a block may be anything: a block's own
+        // complaint would read as if the file were a damaged song.
+        const bool meantAsBlock = form == SongForm::block || endsWith(loaded.name, ".bin");
+        error = loaded.name + (meantAsBlock ? ": " + reason : ": not a song block or song text (" + reason + ")");
         return false;
     }
     return true;
@@ -122,8 +126,13 @@ bool loadSongBytes(std::string name, std::vector<std::uint8_t> bytes, SongForm f
         return false;
     }
     loaded.fromText = isText(loaded.name, bytes, form);
+    // A sound or a picture passed by mistake is named as what it is.
+    const std::string otherKind = form == SongForm::guess ? otherFileKind(asText(bytes)) : std::string();
     try {
-        if (!decodeSong(std::move(bytes), loaded, error, library)) {
+        if (!decodeSong(std::move(bytes), form, loaded, error, library)) {
+            if (!otherKind.empty()) {
+                error = loaded.name + ": " + otherKind + ", not a song block or song text";
+            }
             return false;
         }
         SongReader reader(loaded.block.data(), static_cast<std::uint32_t>(loaded.block.size()));

@@ -504,8 +504,10 @@ private:
         if (listedTracks) {
             const std::uint8_t outside = static_cast<std::uint8_t>(written & ~*listedTracks);
             if (outside != 0) {
+                const int track = std::countr_zero(outside);
                 failWith(numberToken, "pattern " + std::to_string(expected) + " has a cell on channel " +
-                                          std::to_string(std::countr_zero(outside)) + ", which its tracks= leaves out");
+                                          std::to_string(track + 1) + ", whose track " + std::to_string(track) +
+                                          " its tracks= leaves out");
             }
             record.channelMask = *listedTracks;
         } else {
@@ -516,7 +518,7 @@ private:
 
     std::uint8_t trackList(const Token& token) const
     {
-        const std::string what = "a list of channels 0 to 7 such as 0,1,5, or 'none'";
+        const std::string what = "a list of tracks 0 to 7 (track 0 is channel 1) such as 0,1,5, or 'none'";
         if (token.text == "none") {
             return 0;
         }

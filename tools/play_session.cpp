@@ -138,7 +138,7 @@ void PlaySession::reloadIfChanged()
         message_ = error;  // the last good song plays on
         return;
     }
-    message_.clear();
+    message_ = error;  // a warning about the new song, or nothing
     const SongPosition here = currentPosition();
     auto timeline = std::make_shared<SongTimeline>(*song);
     loopStart_ = timeline->clamp(loopStart_);
