@@ -1,33 +1,53 @@
 #include "synth/block.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 // ------------------------------------------------------------- scratch
 
-void* BlockScratch::bytes(std::size_t size)
+namespace {
+
+// Cache-line aligned, so vector loads never split a line needlessly.
+constexpr std::size_t scratchAlignment = 64;
+// What a round may take before it first goes to the heap.
+constexpr std::size_t initialScratch = std::size_t{256} << 10;
+
+}  // namespace
+
+BlockScratch::BlockScratch()
 {
-    // Cache-line aligned, so vector loads never split a line needlessly.
-    size = (size + 63) & ~std::size_t{63};
-    if (chunk_ < chunks_.size() && used_ + size > chunkSize) {
-        chunk_ += 1;
-        used_ = 0;
+    useBuffer(initialScratch);
+}
+
+void BlockScratch::useBuffer(std::size_t capacity)
+{
+    resource_.reset();
+    buffer_.reset();
+    buffer_ = std::make_unique_for_overwrite<std::byte[]>(capacity);
+    capacity_ = capacity;
+    resource_.emplace(buffer_.get(), capacity_, std::pmr::new_delete_resource());
+}
+
+void* BlockScratch::bytes(std::size_t count, std::size_t size)
+{
+    if (count > (std::numeric_limits<std::size_t>::max() - scratchAlignment) / size) {
+        throw std::bad_alloc();
     }
-    if (chunk_ == chunks_.size()) {
-        // Left uninitialised: a page only takes memory once a block uses it.
-        chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[std::max(chunkSize, size) + 64]));
-        used_ = 0;
-    }
-    std::byte* base = chunks_[chunk_].get();
-    const auto aligned = (reinterpret_cast<std::uintptr_t>(base) + 63) & ~std::uintptr_t{63};
-    void* result = reinterpret_cast<std::byte*>(aligned) + used_;
-    used_ += size;
-    return result;
+    const std::size_t rounded = (count * size + scratchAlignment - 1) & ~(scratchAlignment - 1);
+    used_ += rounded;
+    return resource_->allocate(rounded, scratchAlignment);
 }
 
 void BlockScratch::clear()
 {
-    chunk_ = 0;
+    // The next round gets a buffer for all that this one took, the
+    // alignment of its start, and an eighth more for rounds that grow.
+    if (used_ + scratchAlignment > capacity_) {
+        useBuffer(used_ + used_ / 8 + scratchAlignment);
+    } else {
+        resource_->release();
+    }
     used_ = 0;
 }
 
@@ -91,13 +111,15 @@ void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch,
     if (group_.empty()) {
         return;
     }
-    // Gathered into padded rows; the padding lanes stand still at 0.
+    // Gathered into padded rows; the padding lanes stand still at 0. Sizes
+    // in size_t: a wide tree's matrix outgrows 32 bits long before it
+    // outgrows memory.
     const auto lanes = static_cast<std::uint32_t>(group_.size());
     const std::uint32_t width = (lanes + laneMultiple - 1) / laneMultiple * laneMultiple;
-    const std::uint32_t stepCount = varying ? width * count : width;
+    const std::size_t stepCount = varying ? std::size_t{width} * count : width;
     float* phase = scratch.floats(width);
     double* step = scratch.doubles(stepCount);
-    float* matrix = scratch.floats(width * count);
+    float* matrix = scratch.floats(std::size_t{width} * count);
     std::fill(phase, phase + width, 0.0f);
     std::fill(step, step + stepCount, 0.0);
     std::uint32_t withHistory = 0;
@@ -107,7 +129,7 @@ void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch,
         phase[g] = *lane.phase;
         if (varying) {
             for (std::uint32_t n = 0; n < count; ++n) {
-                step[n * width + g] = lane.steps[n];
+                step[std::size_t{n} * width + g] = lane.steps[n];
             }
         } else {
             step[g] = lane.step;
@@ -123,7 +145,7 @@ void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch,
         kernels.advancePhases(phase, step, width, count, matrix);
     }
     const std::uint32_t columns = (withHistory + 7) / 8 * 8;
-    float* rows = scratch.floats(columns * count);
+    float* rows = scratch.floats(std::size_t{columns} * count);
     kernels.transpose(matrix, count, width, columns, rows);
     for (std::uint32_t g = 0; g < lanes; ++g) {
         Lane& lane = lanes_[group_[g]];

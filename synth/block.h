@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <optional>
 #include <vector>
 
 #include "synth/block_kernels.h"
@@ -19,21 +21,30 @@
 inline constexpr std::uint32_t maxBlockLength = 128;
 
 // Working memory for one round of blocks: buffers handed out in turn and all
-// taken back at once. Buffers stay where they are until then.
+// taken back at once. Buffers stay where they are until then, and any size
+// may be asked for. A round that needs more than the buffer at hand goes on
+// in memory from the heap, and the next round starts from a buffer that
+// holds all it needed; the buffer is left uninitialised, so pages a round
+// never touches cost nothing.
 class BlockScratch {
 public:
-    float* floats(std::uint32_t count) { return static_cast<float*>(bytes(count * sizeof(float))); }
-    double* doubles(std::uint32_t count) { return static_cast<double*>(bytes(count * sizeof(double))); }
+    BlockScratch();
+    BlockScratch(const BlockScratch&) = delete;
+    BlockScratch& operator=(const BlockScratch&) = delete;
+
+    float* floats(std::size_t count) { return static_cast<float*>(bytes(count, sizeof(float))); }
+    double* doubles(std::size_t count) { return static_cast<double*>(bytes(count, sizeof(double))); }
     // Takes every buffer back.
     void clear();
 
 private:
-    void* bytes(std::size_t size);
+    void* bytes(std::size_t count, std::size_t size);
+    void useBuffer(std::size_t capacity);
 
-    static constexpr std::size_t chunkSize = 1 << 20;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
-    std::size_t chunk_ = 0;
-    std::size_t used_ = 0;
+    std::unique_ptr<std::byte[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::optional<std::pmr::monotonic_buffer_resource> resource_;
+    std::size_t used_ = 0;  // bytes handed out since the last clear
 };
 
 // The harmonics of many oscillators advanced together: one phase step per
