@@ -65,10 +65,9 @@ private:
     std::unique_ptr<Song> ordinarySong()
     {
         SongBuilder builder;
-        const int tempos[] = {1000, 2500, 4000, 800, 6000, 125};
         const int fast[] = {6000, 9000, 20000};
-        builder.tempo(options_.fastTempos ? random_.pick(fast) : random_.pick(tempos))
-            .masterVolume(static_cast<int>(random_.below(256)));
+        const int tempo = options_.fastTempos ? random_.pick(fast) : anyTempo();
+        builder.tempo(tempo).masterVolume(static_cast<int>(random_.below(256)));
         const int instruments = 1 + static_cast<int>(random_.below(4));
         for (int i = 0; i < instruments; ++i) {
             if (random_.chance(5)) {
@@ -77,9 +76,11 @@ private:
                 builder.instrument(tree(0));
             }
         }
-        const int patterns = 1 + static_cast<int>(random_.below(3));
+        // At the slow tempos a row is a second or more: one does.
+        const bool slow = samplesPerTick(tempo) > 10000;
+        const int patterns = slow ? 1 : 1 + static_cast<int>(random_.below(3));
         for (int p = 0; p < patterns; ++p) {
-            const int rows = 1 + static_cast<int>(random_.below(12));
+            const int rows = slow ? 1 : 1 + static_cast<int>(random_.below(12));
             builder.pattern(rows);
             for (int row = 0; row < rows; ++row) {
                 for (int channel = 0; channel < channelCount; ++channel) {
@@ -131,6 +132,30 @@ private:
             }
         }
         return builder.build();
+    }
+
+    static std::uint32_t samplesPerTick(int tempo) { return 110250u / static_cast<std::uint32_t>(tempo); }
+
+    // Ticks of many lengths, each kind often: ordinary ones; ones whose last
+    // block is a single sample (129, 257 and 1 samples); ones of whole
+    // blocks of 128 samples (128, 256, 384, 896); and ticks so long that a
+    // row is rendered a tick at a time (tempo 10 and below).
+    int anyTempo()
+    {
+        const int ordinary[] = {1000, 2500, 4000, 800, 6000, 125};
+        const int lastBlockOfOne[] = {854, 428, 60000, 65535};
+        const int wholeBlocks[] = {861, 430, 287, 123};
+        const int slow[] = {10, 8, 6};
+        switch (random_.below(6)) {
+        case 0:
+            return random_.pick(lastBlockOfOne);
+        case 1:
+            return random_.pick(wholeBlocks);
+        case 2:
+            return random_.pick(slow);
+        default:
+            return random_.pick(ordinary);
+        }
     }
 
     InstrumentTree shapedTree()
