@@ -9,7 +9,6 @@
 #include "player/memory_budget.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
-#include "song/song_limits.h"
 #include "song/song_loader.h"
 
 namespace {
@@ -131,7 +130,7 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
         return 1;
     }
 
-    const std::string shortage = memoryShortage(renderMemoryNeed(songSampleCount(*song)), platform.memoryAvailable());
+    const std::string shortage = memoryShortage(renderMemoryNeed(*song), platform.memoryAvailable());
     if (!shortage.empty()) {
         if (settings.errors != nullptr) {
             *settings.errors << "song refused: " << shortage << std::endl;

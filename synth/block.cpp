@@ -10,14 +10,12 @@ namespace {
 
 // Cache-line aligned, so vector loads never split a line needlessly.
 constexpr std::size_t scratchAlignment = 64;
-// What a round may take before it first goes to the heap.
-constexpr std::size_t initialScratch = std::size_t{256} << 10;
 
 }  // namespace
 
 BlockScratch::BlockScratch()
 {
-    useBuffer(initialScratch);
+    useBuffer(initialBytes);
 }
 
 void BlockScratch::useBuffer(std::size_t capacity)

@@ -28,6 +28,9 @@ inline constexpr std::uint32_t maxBlockLength = 128;
 // never touches cost nothing.
 class BlockScratch {
 public:
+    // What a round may take before it first goes to the heap.
+    static constexpr std::size_t initialBytes = std::size_t{256} << 10;
+
     BlockScratch();
     BlockScratch(const BlockScratch&) = delete;
     BlockScratch& operator=(const BlockScratch&) = delete;
