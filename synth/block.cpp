@@ -11,42 +11,49 @@ namespace {
 // Cache-line aligned, so vector loads never split a line needlessly.
 constexpr std::size_t scratchAlignment = 64;
 
-}  // namespace
-
-BlockScratch::BlockScratch()
+// `size` bytes at least, uninitialised; the first aligned byte of them.
+std::byte* alignedBlock(std::unique_ptr<std::byte[]>& block, std::size_t size)
 {
-    useBuffer(initialBytes);
+    block.reset(new std::byte[size + scratchAlignment - 1]);
+    const auto address = reinterpret_cast<std::uintptr_t>(block.get());
+    return block.get() + ((scratchAlignment - address % scratchAlignment) % scratchAlignment);
 }
+
+}  // namespace
 
 void BlockScratch::useBuffer(std::size_t capacity)
 {
-    resource_.reset();
     buffer_.reset();
-    buffer_ = std::make_unique_for_overwrite<std::byte[]>(capacity);
+    start_ = alignedBlock(buffer_, capacity);
     capacity_ = capacity;
-    resource_.emplace(buffer_.get(), capacity_, std::pmr::new_delete_resource());
 }
 
 void* BlockScratch::bytes(std::size_t count, std::size_t size)
 {
-    if (count > (std::numeric_limits<std::size_t>::max() - scratchAlignment) / size) {
+    if (count > (std::numeric_limits<std::size_t>::max() - 2 * scratchAlignment) / size) {
         throw std::bad_alloc();
     }
-    const std::size_t rounded = (count * size + scratchAlignment - 1) & ~(scratchAlignment - 1);
-    used_ += rounded;
-    return resource_->allocate(rounded, scratchAlignment);
+    const std::size_t rounded = (count * size + scratchAlignment - 1) / scratchAlignment * scratchAlignment;
+    taken_ += rounded;
+    if (rounded <= capacity_ - used_) {
+        void* result = start_ + used_;
+        used_ += rounded;
+        return result;
+    }
+    beyond_.emplace_back();
+    return alignedBlock(beyond_.back(), rounded);
 }
 
 void BlockScratch::clear()
 {
-    // The next round gets a buffer for all that this one took, the
-    // alignment of its start, and an eighth more for rounds that grow.
-    if (used_ + scratchAlignment > capacity_) {
-        useBuffer(used_ + used_ / 8 + scratchAlignment);
-    } else {
-        resource_->release();
+    // A round that went beyond the buffer gives the next one a buffer for
+    // all it took, and an eighth more for rounds that grow.
+    if (!beyond_.empty()) {
+        beyond_.clear();
+        useBuffer(taken_ + taken_ / 8);
     }
     used_ = 0;
+    taken_ = 0;
 }
 
 // ---------------------------------------------------------- phase bank

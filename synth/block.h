@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
-#include <optional>
 #include <vector>
 
 #include "synth/block_kernels.h"
@@ -22,18 +20,16 @@ inline constexpr std::uint32_t maxBlockLength = 128;
 
 // Working memory for one round of blocks: buffers handed out in turn and all
 // taken back at once. Buffers stay where they are until then, and any size
-// may be asked for. A round that needs more than the buffer at hand goes on
-// in memory from the heap, and the next round starts from a buffer that
-// holds all it needed; the buffer is left uninitialised, so pages a round
-// never touches cost nothing.
+// may be asked for: what does not fit in the buffer at hand gets memory of
+// its own from the heap for the round, and the next round starts from a
+// buffer that holds all this one took. The buffer is left uninitialised,
+// so pages a round never touches cost nothing.
 class BlockScratch {
 public:
-    // What a round may take before it first goes to the heap.
+    // What a round may take before it first goes beyond the buffer.
     static constexpr std::size_t initialBytes = std::size_t{256} << 10;
 
-    BlockScratch();
-    BlockScratch(const BlockScratch&) = delete;
-    BlockScratch& operator=(const BlockScratch&) = delete;
+    BlockScratch() { useBuffer(initialBytes); }
 
     float* floats(std::size_t count) { return static_cast<float*>(bytes(count, sizeof(float))); }
     double* doubles(std::size_t count) { return static_cast<double*>(bytes(count, sizeof(double))); }
@@ -45,9 +41,11 @@ private:
     void useBuffer(std::size_t capacity);
 
     std::unique_ptr<std::byte[]> buffer_;
-    std::size_t capacity_ = 0;
-    std::optional<std::pmr::monotonic_buffer_resource> resource_;
-    std::size_t used_ = 0;  // bytes handed out since the last clear
+    std::byte* start_ = nullptr;  // buffer_'s first aligned byte
+    std::size_t capacity_ = 0;  // bytes from start_ on
+    std::size_t used_ = 0;  // of them handed out
+    std::size_t taken_ = 0;  // bytes handed out since the last clear, beyond the buffer too
+    std::vector<std::unique_ptr<std::byte[]>> beyond_;  // what did not fit in this round
 };
 
 // The harmonics of many oscillators advanced together: one phase step per
