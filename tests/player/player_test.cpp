@@ -120,6 +120,15 @@ TEST_P(Lead, RendersTheLeadThenPlaysAndRendersTheRestWithoutLookingAtEscapeBefor
     EXPECT_EQ(run.queriesBeforeWait(), c.renderAheadQueries);
     EXPECT_EQ(FakePlatform::samplesOf(run.platform.imageAtStop), whole);
     EXPECT_EQ(run.count("stop"), 1);
+    // What the sound may read, published as rendered: the lead at the start,
+    // one row more at each look at Escape while rendering ahead, and the
+    // whole song by the end.
+    EXPECT_EQ(run.platform.renderedAtStart, c.leadRows * fastRowSamples);
+    ASSERT_GE(run.platform.renderedAtQueries.size(), static_cast<std::size_t>(c.renderAheadQueries));
+    for (std::size_t q = 0; q < static_cast<std::size_t>(c.renderAheadQueries); ++q) {
+        EXPECT_EQ(run.platform.renderedAtQueries[q], (c.leadRows + q + 1) * fastRowSamples) << "look " << q;
+    }
+    EXPECT_EQ(run.platform.renderedAtStop, whole.size());
     EXPECT_EQ(run.platform.events.back(), "stop");
 }
 
