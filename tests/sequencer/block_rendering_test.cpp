@@ -107,31 +107,47 @@ TEST_F(KernelTable, EveryTableSoundsTheSame)
     }
 }
 
-TEST_F(KernelTable, WideDeepAndHugeTreesSoundAsSampleBySample)
+namespace {
+
+// Trees of the sizes a song file may hold: a sum of hundreds of
+// oscillators asks for working memory of many megabytes per block, a tree of
+// thousands of nodes for thousands of small pieces, and a chain 64 levels
+// deep nests as deep as the evaluation ever goes. Each song with its name.
+template <typename Check>
+void forEachShapedSong(Check check)
 {
-    // Trees of the sizes a song file may hold, with every table and with
-    // two threads: a sum of hundreds of oscillators asks for working memory
-    // of many megabytes per block, a tree of thousands of nodes for
-    // thousands of small pieces, and a chain 64 levels deep nests as deep as
-    // the evaluation ever goes.
     const random_song::Shape shapes[] = {random_song::Shape::wide, random_song::Shape::deep,
                                          random_song::Shape::huge};
     for (random_song::Shape shape : shapes) {
         for (std::uint32_t seed = 6000; seed < 6004; ++seed) {
             random_song::Options options;
             options.shape = shape;
-            const auto song = random_song::randomSong(seed, options);
-            const Rendered expected = render(*song, RenderPath::samples);
-            for (const BlockKernels* kernels : runnableBlockKernels()) {
-                useBlockKernels(*kernels);
-                for (unsigned threads : {1u, 2u}) {
-                    expectSameSound(expected, render(*song, RenderPath::blocks, {}, threads),
-                                    std::string(kernels->name) + " shape " + std::to_string(static_cast<int>(shape)) +
-                                        " seed " + std::to_string(seed) + " threads " + std::to_string(threads));
-                }
-            }
+            check(*random_song::randomSong(seed, options),
+                  "shape " + std::to_string(static_cast<int>(shape)) + " seed " + std::to_string(seed));
         }
     }
+}
+
+}  // namespace
+
+TEST_F(KernelTable, WideDeepAndHugeTreesSoundAsSampleBySample)
+{
+    forEachShapedSong([](const Song& song, const std::string& name) {
+        const Rendered expected = render(song, RenderPath::samples);
+        for (const BlockKernels* kernels : runnableBlockKernels()) {
+            useBlockKernels(*kernels);
+            expectSameSound(expected, render(song, RenderPath::blocks), std::string(kernels->name) + " " + name);
+        }
+    });
+}
+
+// The thread sanitizer's run takes this one (and not the one above, whose
+// tables it need not repeat).
+TEST(BlockRendering, WideDeepAndHugeTreesOnTwoThreadsSoundAsSampleBySample)
+{
+    forEachShapedSong([](const Song& song, const std::string& name) {
+        expectSameSound(render(song, RenderPath::samples), render(song, RenderPath::blocks, {}, 2), name);
+    });
 }
 
 TEST_F(KernelTable, AnOscillatorOneStepShortOfAFullTurnWrapsToZero)
