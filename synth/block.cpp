@@ -23,7 +23,12 @@ std::byte* alignedBlock(std::unique_ptr<std::byte[]>& block, std::size_t size)
 
 void BlockScratch::useBuffer(std::size_t capacity)
 {
+    // The old buffer goes first, so the two are never held at once; until
+    // the new one is there, nothing is handed out of either.
     buffer_.reset();
+    start_ = nullptr;
+    capacity_ = 0;
+    used_ = 0;
     start_ = alignedBlock(buffer_, capacity);
     capacity_ = capacity;
 }
