@@ -1,5 +1,6 @@
 #include "player/player.h"
 
+#include <atomic>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -9,7 +10,6 @@
 #include "player/memory_budget.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
-#include "song/song_limits.h"
 #include "song/song_loader.h"
 
 namespace {
@@ -21,6 +21,8 @@ constexpr std::int64_t sampleRate = 44100;
 // values so that the data area is properly typed for the row step; the
 // header fills the first 22 of them. Allocated cleared: were the playback
 // ever to overtake the rendering, it would play silence, not stale memory.
+// The count of samples rendered into it is published for a sound that
+// reads the image on another thread.
 class WavImage {
 public:
     explicit WavImage(std::uint32_t sampleCount)
@@ -35,11 +37,25 @@ public:
     std::size_t size() const { return size_; }
     std::int16_t* data() { return values_.get() + headerValues; }
 
+    // The first `count` samples are in the image (release: they are
+    // written before the count can be seen).
+    void publishRendered(std::uint32_t count) { rendered_.store(count, std::memory_order_release); }
+    const std::atomic<std::uint32_t>& rendered() const { return rendered_; }
+
 private:
     static constexpr std::size_t headerValues = wavHeaderSize / sizeof(std::int16_t);
     std::unique_ptr<std::int16_t[]> values_;
     std::size_t size_;
+    std::atomic<std::uint32_t> rendered_{0};
 };
+
+// The row step into the image, the new rows published.
+bool stepRowInto(Sequencer& sequencer, WavImage& image, const RenderOutput& output)
+{
+    const bool more = stepRow(sequencer, image.data(), output);
+    image.publishRendered(sequencer.copyPosition);
+    return more;
+}
 
 // Milliseconds since start, as the unsigned 32-bit difference, so that the
 // wait survives the clock's wrap.
@@ -73,7 +89,7 @@ void reportPlaying(std::ostream& console, std::int64_t elapsed, std::uint32_t sa
 // Escape ended it.
 bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, Platform& platform)
 {
-    while (stepRow(sequencer, image.data(), output)) {
+    while (stepRowInto(sequencer, image, output)) {
         if (platform.escapePressed()) {
             return false;
         }
@@ -131,7 +147,7 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
         return 1;
     }
 
-    const std::string shortage = memoryShortage(renderMemoryNeed(songSampleCount(*song)), platform.memoryAvailable());
+    const std::string shortage = memoryShortage(renderMemoryNeed(*song), platform.memoryAvailable());
     if (!shortage.empty()) {
         if (settings.errors != nullptr) {
             *settings.errors << "song refused: " << shortage << std::endl;
@@ -162,10 +178,10 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
 
     bool moreRows = true;
     for (std::uint32_t leadRow = 0; leadRow < settings.leadRows && moreRows; ++leadRow) {
-        moreRows = stepRow(sequencer, image->data(), output);
+        moreRows = stepRowInto(sequencer, *image, output);
     }
 
-    const bool playing = platform.startPlayback(image->bytes(), image->size());
+    const bool playing = platform.startPlayback(image->bytes(), image->size(), image->rendered());
     if (!playing && settings.reportSilentPlayback && settings.errors != nullptr) {
         *settings.errors << "no sound device could be opened; going on without sound" << std::endl;
     }

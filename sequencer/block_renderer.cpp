@@ -12,9 +12,9 @@
 
 namespace {
 
-// Noise drawn ahead for a group of channels stays within this many values
-// (32 MB); a row that would need more is rendered in smaller groups.
-constexpr std::size_t noiseBudget = std::size_t{8} << 20;
+// A row at once, or a tick at once when rows are longer (slow tempos), so
+// that the terms in hand stay small.
+constexpr std::uint32_t longestSpan = 1 << 16;
 
 bool rendersBlocks(const Instrument* tree)
 {
@@ -43,6 +43,21 @@ double treeCost(const Instrument* tree)
 }
 
 }  // namespace
+
+std::uint64_t BlockRenderer::ownMemory(std::uint32_t samplesPerTick, std::uint64_t noiseValues)
+{
+    const std::uint64_t scratch = 2 * BlockScratch::initialBytes;
+    const std::uint64_t tables = noiseValues > 0 ? NoiseDrawer::tableMemory() : 0;
+    // Vectors that grow may hold twice what they use.
+    const std::uint64_t rowSamples = std::uint64_t{Sequencer::ticksPerRow} * samplesPerTick;
+    // Pitch and volume of every sample of the row, on every channel.
+    const std::uint64_t hooks = 2 * 2 * channelCount * rowSamples * sizeof(float);
+    // Each channel's three terms for a span, or for the row when it is
+    // rendered sample by sample.
+    const std::uint64_t terms = 3 * channelCount * rowSamples * sizeof(float);
+    const std::uint64_t noise = 2 * std::min<std::uint64_t>(noiseValues, noiseBudget) * sizeof(float);
+    return scratch + tables + hooks + terms + noise;
+}
 
 BlockRenderer::BlockRenderer()
 {
@@ -112,9 +127,6 @@ void BlockRenderer::renderGroup(Sequencer& sequencer, int first, int last)
     for (int channel = first; channel < last; ++channel) {
         planChannel(sequencer, channel);
     }
-    // A row at once, or a tick at once when rows are long (slow tempos), so
-    // that the terms in hand stay small.
-    constexpr std::uint32_t longestSpan = 1 << 16;
     const int ticksPerSpan = Sequencer::ticksPerRow * samplesPerTick_ <= longestSpan ? Sequencer::ticksPerRow : 1;
     for (int tick = 0; tick < Sequencer::ticksPerRow; tick += ticksPerSpan) {
         renderSpan(sequencer, first, last, Span{tick, ticksPerSpan});

@@ -39,6 +39,16 @@ public:
     // 1 or 2 threads for the audio pass.
     void setThreads(unsigned threads) { threads_ = threads; }
 
+    // Noise drawn ahead for a group of channels stays within this many
+    // values (32 MB); a row that would need more is rendered in smaller
+    // groups.
+    static constexpr std::size_t noiseBudget = std::size_t{8} << 20;
+    // At most what its own memory takes (for a memory check): the scratch
+    // buffers it starts with, the noise drawers' tables when there is
+    // noise, and its buffers for a row, at `samplesPerTick` and with
+    // `noiseValues` noise values drawn ahead for a row of all channels.
+    static std::uint64_t ownMemory(std::uint32_t samplesPerTick, std::uint64_t noiseValues);
+
 private:
     // One voice (a channel's instance, or its release voice) in one tick.
     struct Voice {

@@ -223,7 +223,7 @@ inline void transposeTile(const float* from, std::uint32_t stride, float* to, st
 {
     Eight r[8];
     for (int i = 0; i < 8; ++i) {
-        r[i] = load<Eight>(from + i * stride);
+        r[i] = load<Eight>(from + static_cast<std::size_t>(i) * stride);
     }
     Eight t[8];
     for (int i = 0; i < 4; ++i) {
@@ -240,8 +240,10 @@ inline void transposeTile(const float* from, std::uint32_t stride, float* to, st
         }
     }
     for (int i = 0; i < 4; ++i) {
-        store(to + i * rows, __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11));
-        store(to + (i + 4) * rows, __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+        store(to + static_cast<std::size_t>(i) * rows,
+              __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+        store(to + static_cast<std::size_t>(i + 4) * rows,
+              __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15));
     }
 }
 
@@ -250,11 +252,11 @@ void transpose(const float* matrix, std::uint32_t rows, std::uint32_t stride, st
     const std::uint32_t wholeRows = rows / 8 * 8;
     for (std::uint32_t c = 0; c < columns; c += 8) {
         for (std::uint32_t r = 0; r < wholeRows; r += 8) {
-            transposeTile(matrix + r * stride + c, stride, out + c * rows + r, rows);
+            transposeTile(matrix + std::size_t{r} * stride + c, stride, out + std::size_t{c} * rows + r, rows);
         }
         for (std::uint32_t r = wholeRows; r < rows; ++r) {
             for (std::uint32_t k = 0; k < 8; ++k) {
-                out[(c + k) * rows + r] = matrix[r * stride + c + k];
+                out[std::size_t{c + k} * rows + r] = matrix[std::size_t{r} * stride + c + k];
             }
         }
     }

@@ -68,6 +68,12 @@ TEST(ShippedSongPaths, SampleBySampleGivesTheCommittedSamples)
     EXPECT_EQ(hashOf(renderShipped(RenderPath::samples, 1)), committedHash);
 }
 
+// The thread sanitizer's run takes this one alone: two threads, once.
+TEST(ShippedSongPaths, TwoThreadsGiveTheCommittedSamples)
+{
+    EXPECT_EQ(hashOf(renderShipped(RenderPath::blocks, 2)), committedHash);
+}
+
 TEST(ShippedSongPaths, BlocksGiveTheSampleBySampleSamplesWithEveryKernelTable)
 {
     const std::vector<std::int16_t> reference = renderShipped(RenderPath::samples, 1);

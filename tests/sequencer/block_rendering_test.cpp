@@ -10,6 +10,7 @@
 
 #include "sequencer/sequencer.h"
 #include "support/random_song.h"
+#include "support/xorshift.h"
 #include "synth/block_kernels.h"
 #include "synth/random.h"
 
@@ -106,6 +107,72 @@ TEST_F(KernelTable, EveryTableSoundsTheSame)
     }
 }
 
+namespace {
+
+// Trees of the sizes a song file may hold: a sum of hundreds of
+// oscillators asks for working memory of many megabytes per block, a tree of
+// thousands of nodes for thousands of small pieces, and a chain 64 levels
+// deep nests as deep as the evaluation ever goes. Each song with its name.
+template <typename Check>
+void forEachShapedSong(Check check)
+{
+    const random_song::Shape shapes[] = {random_song::Shape::wide, random_song::Shape::deep,
+                                         random_song::Shape::huge};
+    for (random_song::Shape shape : shapes) {
+        for (std::uint32_t seed = 6000; seed < 6004; ++seed) {
+            random_song::Options options;
+            options.shape = shape;
+            check(*random_song::randomSong(seed, options),
+                  "shape " + std::to_string(static_cast<int>(shape)) + " seed " + std::to_string(seed));
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(KernelTable, WideDeepAndHugeTreesSoundAsSampleBySample)
+{
+    forEachShapedSong([](const Song& song, const std::string& name) {
+        const Rendered expected = render(song, RenderPath::samples);
+        for (const BlockKernels* kernels : runnableBlockKernels()) {
+            useBlockKernels(*kernels);
+            expectSameSound(expected, render(song, RenderPath::blocks), std::string(kernels->name) + " " + name);
+        }
+    });
+}
+
+// The thread sanitizer's run takes this one (and not the one above, whose
+// tables it need not repeat).
+TEST(BlockRendering, WideDeepAndHugeTreesOnTwoThreadsSoundAsSampleBySample)
+{
+    forEachShapedSong([](const Song& song, const std::string& name) {
+        expectSameSound(render(song, RenderPath::samples), render(song, RenderPath::blocks, {}, 2), name);
+    });
+}
+
+TEST_F(KernelTable, AnOscillatorOneStepShortOfAFullTurnWrapsToZero)
+{
+    // The first step of harmonic 1 takes the phase exactly onto the full
+    // turn, where it wraps to 0; a phase left at the turn would sound
+    // sin(T), a hair off 0, loud here.
+    using namespace build;
+    const float shortOfTurn = std::nextafter(6.283185f, 0.0f);
+    auto song = SongBuilder()
+                    .tempo(861)
+                    .instrument(osc(TypeCode::sine).base(0.003f).phase(shortOfTurn).harmonic(1, 20000.0f))
+                    .instrument(osc(TypeCode::sine).base(0.003f).phase(shortOfTurn).harmonic(1, 20000.0f).in(1, pitch()))
+                    .pattern(2)
+                    .at(0, 0, cell(57, 1))
+                    .at(0, 1, cell(57, 2))
+                    .at(1, 2, cell(45, 1))
+                    .build();
+    const Rendered expected = render(*song, RenderPath::samples);
+    for (const BlockKernels* kernels : runnableBlockKernels()) {
+        useBlockKernels(*kernels);
+        expectSameSound(expected, render(*song, RenderPath::blocks), kernels->name);
+    }
+}
+
 TEST(BlockRendering, MutedChannelsSoundAsSampleBySample)
 {
     for (std::uint32_t seed = 3000; seed < 3040; ++seed) {
@@ -116,22 +183,32 @@ TEST(BlockRendering, MutedChannelsSoundAsSampleBySample)
     }
 }
 
-// Renders with channel `toggled` muted on every other row, at once (exact).
-Rendered renderToggling(const Song& song, RenderPath path, int toggled)
+// Renders with change(sequencer, row) called before every row, to mute,
+// open or fade channels while the song plays.
+template <class Change>
+Rendered renderChanging(const Song& song, RenderPath path, unsigned threads, Change change)
 {
     restartRandom();
     Sequencer sequencer;
     sequencer.renderPath = path;
+    sequencer.setRenderThreads(threads);
     const RenderOutput output = sequencer.start(song);
     Rendered rendered;
     rendered.pcm.resize(output.sampleCount);
-    bool muted = false;
+    int row = 0;
     do {
-        muted = !muted;
-        sequencer.setMuted(toggled, muted);
+        change(sequencer, row++);
     } while (stepRow(sequencer, rendered.pcm.data(), output));
     rendered.mix = sequencer.mixBuffer;
     return rendered;
+}
+
+// Renders with channel `toggled` muted on every other row, at once (exact).
+Rendered renderToggling(const Song& song, RenderPath path, int toggled)
+{
+    return renderChanging(song, path, 1, [toggled](Sequencer& sequencer, int row) {
+        sequencer.setMuted(toggled, row % 2 == 0);
+    });
 }
 
 TEST(BlockRendering, ChannelsMutedOnAndOffSoundAsSampleBySample)
@@ -143,6 +220,33 @@ TEST(BlockRendering, ChannelsMutedOnAndOffSoundAsSampleBySample)
         const int toggled = static_cast<int>(seed % 8);
         expectSameSound(renderToggling(*song, RenderPath::samples, toggled),
                         renderToggling(*song, RenderPath::blocks, toggled), "seed " + std::to_string(seed));
+    }
+}
+
+TEST(BlockRendering, LiveMuteFadesSoundAsSampleBySample)
+{
+    // As vornel play mutes a channel on a key: the channel fades out or in
+    // over a few milliseconds from a row's start. Rows both shorter and
+    // longer than a fade, so that a fade turns back halfway or ends within
+    // a row; now and then a second channel fades too.
+    for (std::uint32_t seed = 3200; seed < 3260; ++seed) {
+        const auto song = random_song::randomSong(seed);
+        const int faded = static_cast<int>(seed % 8);
+        const int second = static_cast<int>((seed / 8 + 3) % 8);
+        auto fades = [seed, faded, second](Sequencer& sequencer, int row) {
+            Xorshift32 random(seed * 7919u + static_cast<std::uint32_t>(row) + 1u);
+            if (random.chance(70)) {
+                sequencer.fadeMuted(faded, !sequencer.isMuted(faded));
+            }
+            if (random.chance(20)) {
+                sequencer.fadeMuted(second, !sequencer.isMuted(second));
+            }
+        };
+        const Rendered expected = renderChanging(*song, RenderPath::samples, 1, fades);
+        for (unsigned threads : {1u, 2u}) {
+            expectSameSound(expected, renderChanging(*song, RenderPath::blocks, threads, fades),
+                            "seed " + std::to_string(seed) + " threads " + std::to_string(threads));
+        }
     }
 }
 

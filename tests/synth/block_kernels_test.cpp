@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,28 @@ void expectSamePhases(PhaseKernel plain, PhaseKernel kernel, const std::vector<f
     expectSame(expectedPhase, actualPhase, name);
 }
 
+// Lanes whose phase lands exactly on the full turn, where it wraps to 0:
+// one step short of it, two steps short, from 0 in half turns, and one step
+// short with a step that the sum rounds onto the turn. Put at lanes
+// `first` on: the same step on every sample, a tame start and tame steps.
+void putLandingLanes(std::vector<float>& start, std::vector<double>& step, std::vector<double>& varying,
+                     std::uint32_t first, std::uint32_t count)
+{
+    const double fullTurn = 6.283185005187988;
+    const float shortOfTurn = std::nextafter(T, 0.0f);
+    const std::pair<float, double> landings[] = {
+        {shortOfTurn, 0x1p-21}, {T - 0x1p-20f, 0x1p-21}, {0.0f, fullTurn / 2.0}, {shortOfTurn, 3 * 0x1p-23}};
+    const auto lanes = static_cast<std::uint32_t>(start.size());
+    for (std::uint32_t i = 0; i < std::size(landings); ++i) {
+        const std::uint32_t l = first + i;
+        start[l] = landings[i].first;
+        step[l] = landings[i].second;
+        for (std::uint32_t n = 0; n < count; ++n) {
+            varying[static_cast<std::size_t>(n) * lanes + l] = landings[i].second;
+        }
+    }
+}
+
 // Block lengths around the vector widths, to cover every tail.
 const std::uint32_t lengths[] = {1, 3, 7, 8, 9, 15, 16, 17, 31, 100, 257};
 
@@ -143,7 +166,8 @@ TEST(BlockKernels, PhasesAdvanceAsThePlainKernelsAdvanceThem)
     for (std::uint32_t i = 0; i < lanes * count; ++i) {
         varying[i] = step[i % lanes] * (1.0 + 0.01 * std::sin(i * 0.1));
     }
-    const std::vector<float> start = withAwkward(phases(lanes, 7));
+    std::vector<float> start = withAwkward(phases(lanes, 7));
+    putLandingLanes(start, step, varying, 10, count);
     for (const BlockKernels* kernels : vectorTables()) {
         expectSamePhases(plainKernels.advancePhases, kernels->advancePhases, start, step.data(), count, kernels->name);
         expectSamePhases(plainKernels.advancePhasesVarying, kernels->advancePhasesVarying, start, varying.data(), count,
@@ -170,13 +194,14 @@ TEST(BlockKernels, TamePhasesAdvanceAsThePlainKernelsAdvanceThem)
     std::vector<float> start = phases(lanes, 9);
     start[5] = 0.0f;
     start[6] = std::nextafter(6.283185f, 0.0f);
-    for (std::uint32_t l = 0; l < lanes; ++l) {
-        ASSERT_TRUE(tamePhase(start[l]) && tamePhaseStep(step[l])) << l;
-    }
     // A step per sample too, each sample's steps shuffled among the lanes.
     std::vector<double> varying(lanes * count);
     for (std::uint32_t i = 0; i < lanes * count; ++i) {
         varying[i] = step[(i * 7 + i / lanes) % lanes];
+    }
+    putLandingLanes(start, step, varying, 10, count);
+    for (std::uint32_t l = 0; l < lanes; ++l) {
+        ASSERT_TRUE(tamePhase(start[l]) && tamePhaseStep(step[l])) << l;
     }
     for (const BlockKernels* kernels : vectorTables()) {
         expectSamePhases(plainKernels.advancePhases, kernels->advanceTamePhases, start, step.data(), count,
