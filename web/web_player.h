@@ -11,7 +11,7 @@
 #include "song/song.h"
 #include "song/song_loader.h"
 #include "song/song_records.h"
-#include "tools/song_position.h"
+#include "song/song_position.h"
 
 // The engine as the web page drives it: one song, rendered row by row from
 // any position, with channels muted and soloed as trackers do it. Seeking
