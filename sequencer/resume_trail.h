@@ -45,6 +45,7 @@ public:
     std::size_t size() const { return points_.size(); }
     std::size_t bytes() const { return bytes_; }
     std::size_t budget() const { return budget_; }
+    std::uint32_t spacingSamples() const { return spacingSamples_; }
     std::uint32_t spacing() const { return spacing_; }
 
 private:

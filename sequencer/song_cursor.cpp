@@ -3,7 +3,10 @@
 #include "song/song_difference.h"
 #include "synth/random.h"
 
-SongCursor::SongCursor(std::size_t resumeBudget, std::uint32_t resumeSpacing) : trail_(resumeBudget, resumeSpacing) {}
+SongCursor::SongCursor(std::size_t resumeBudget, std::uint32_t resumeSpacing)
+    : trail_(std::make_shared<ResumeTrail>(resumeBudget, resumeSpacing))
+{
+}
 
 void SongCursor::setChannels(const ChannelMix& mix, bool fade)
 {
@@ -27,7 +30,9 @@ void SongCursor::start(const Song& song)
     output_ = sequencer_.start(song);
     noise_ = randomState();
     startPoint_ = std::make_shared<ResumePoint>(sequencer_, noise_);
-    trail_.clear(timeline_->rowSamples());
+    // A trail of its own, even if it shared one.
+    trail_ = std::make_shared<ResumeTrail>(trail_->budget(), trail_->spacingSamples());
+    trail_->clear(timeline_->rowSamples());
     applyMixAtOnce(mix_, sequencer_);
     nextRow_ = 0;
     more_ = timeline_->totalRows() > 0;
@@ -39,9 +44,26 @@ void SongCursor::startEdited(const Song& edited, const SongCursor& previous)
     const std::uint32_t alike = rowsRenderedAlike(previous.song(), edited);
     start(edited);
     if (alike > 0) {
-        trail_ = previous.trail_;
-        trail_.keepUpTo(alike);
+        *trail_ = *previous.trail_;
+        trail_->keepUpTo(alike);
     }
+}
+
+void SongCursor::startScouting(const SongCursor& leader)
+{
+    start(*leader.song_);
+    trail_ = leader.trail_;
+}
+
+bool SongCursor::scout(std::uint32_t rows)
+{
+    const std::shared_ptr<const ResumePoint> furthest = trail_->latest(timeline_->totalRows());
+    if (more_ && furthest && furthest->row() > nextRow_) {
+        restore(*furthest);  // the leader has been further on
+    }
+    for (std::uint32_t rendered = 0; rendered < rows && step(); ++rendered) {
+    }
+    return more_;
 }
 
 void SongCursor::restore(const ResumePoint& point)
@@ -56,7 +78,7 @@ void SongCursor::restore(const ResumePoint& point)
 
 void SongCursor::moveBefore(std::uint32_t row)
 {
-    std::shared_ptr<const ResumePoint> point = trail_.latest(row);
+    std::shared_ptr<const ResumePoint> point = trail_->latest(row);
     if (!point) {
         point = startPoint_;
     }
@@ -91,8 +113,8 @@ bool SongCursor::step()
     if (!more_) {
         return false;
     }
-    if (trail_.due(nextRow_)) {
-        trail_.add(std::make_shared<const ResumePoint>(sequencer_, noise_));
+    if (trail_->due(nextRow_)) {
+        trail_->add(std::make_shared<const ResumePoint>(sequencer_, noise_));
     }
     setRandomState(noise_);
     more_ = stepRow(sequencer_, output_.samples, output_);

@@ -38,12 +38,20 @@ public:
     const ChannelMix& channels() const { return mix_; }
 
     // Stands before the first row of `song`, which must meet the song limits
-    // and outlive the cursor's use of it. Forgets every resume point.
+    // and outlive the cursor's use of it. Forgets every resume point (a
+    // trail shared with another cursor stays with that one).
     void start(const Song& song);
     // Starts `edited`, an edited version of the song of `previous`, keeping
     // the resume points of `previous` that the edit cannot have touched;
     // seek() then renders only from the latest of them.
     void startEdited(const Song& edited, const SongCursor& previous);
+    // Starts on the song of `leader`, sharing its resume points, to render
+    // ahead of it with scout(): the points it leaves serve the leader's
+    // jumps. The leader must outlive the scouting.
+    void startScouting(const SongCursor& leader);
+    // Renders at most `rows` rows on from the latest resume point there is,
+    // leaving points; false once the song's end is reached.
+    bool scout(std::uint32_t rows);
 
     bool hasSong() const { return song_ != nullptr; }
     const Song& song() const { return *song_; }
@@ -72,7 +80,7 @@ public:
     std::uint64_t renderedTo() const { return sequencer_.copyPosition; }
     std::uint32_t totalSamples() const { return output_.sampleCount; }
 
-    const ResumeTrail& resumePoints() const { return trail_; }
+    const ResumeTrail& resumePoints() const { return *trail_; }
     const Sequencer& sequencer() const { return sequencer_; }
 
 private:
@@ -85,7 +93,7 @@ private:
     RenderOutput output_;
     const Song* song_ = nullptr;
     std::shared_ptr<const SongTimeline> timeline_;
-    ResumeTrail trail_;
+    std::shared_ptr<ResumeTrail> trail_;
     // The state before the first row, which needs no point in the trail.
     std::shared_ptr<const ResumePoint> startPoint_;
     ChannelMix mix_;

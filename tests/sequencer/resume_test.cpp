@@ -186,6 +186,26 @@ TEST(ResumePoints, AnEditedSongGoesOnFromAPointItsEditCannotHaveTouched)
     EXPECT_GT(resumedLate, tried / 4);
 }
 
+TEST(ResumePoints, AScoutRendersAheadAndTheLeaderJumpsThroughItsPoints)
+{
+    const auto song = random_song::randomSong(21, {.wild = false});
+    const std::vector<std::int16_t> whole = wholeRender(*song);
+    SongCursor leader(ResumeTrail::defaultBudget, everyRow);
+    leader.start(*song);
+    leader.step();
+    leader.step();
+    SongCursor scout;
+    scout.startScouting(leader);
+    while (scout.scout(2)) {
+    }
+    const std::uint32_t rows = leader.timeline().totalRows();
+    EXPECT_EQ(scout.renderedFrom(), leader.timeline().rowSamples()) << "began at the leader's latest point";
+    EXPECT_EQ(leader.resumePoints().size(), rows - 1);
+    const std::uint32_t last = rows - 1;
+    EXPECT_EQ(renderFrom(leader, last), tail(whole, leader.timeline(), last));
+    EXPECT_EQ(leader.renderedFrom(), std::uint64_t{last} * leader.timeline().rowSamples());
+}
+
 TEST(ResumePoints, StayWithinTheirBudgetByWideningTheSpacing)
 {
     const auto song = random_song::randomSong(7, {.wild = false, .loudestNoise = 1.0f, .fastTempos = true});
