@@ -14,8 +14,8 @@ importScripts('vornel.js');
 const AHEAD = 13230;  // samples rendered ahead of the sound (0.3 s)
 const RENDER_SLICE = 64;  // rows rendered between progress reports
 const CHASE_SLICE = 4;  // rows an edited song renders at a time
-const EDIT_AHEAD = 3 * AHEAD;  // samples in hand while an edit is read
-const SCOUT_SLICE = 4;  // rows rendered ahead for resume points at a time
+const EDIT_AHEAD = 3 * AHEAD;  // samples in hand while an edit is read and rendered
+const SCOUT_SLICE = 2;  // rows rendered ahead for resume points at a time
 
 let engine = null;
 let pending = createVornel().then((module) => { engine = module; });
@@ -224,8 +224,9 @@ function heardNow() {
 
 function chase(run) {
   if (!chasing || run !== chaseRun) return;
-  // The song that plays comes first.
-  pump();
+  // The song that plays comes first, with more in hand than usual: what is
+  // queued when the edit takes over goes anyway.
+  pump(EDIT_AHEAD);
   const splices = !!engine._vornel_edit_splices();
   const at = joinAt(splices);
   if (engine._vornel_chase(at, CHASE_SLICE)) {

@@ -15,6 +15,7 @@ import {tmpdir} from 'node:os';
 import {basename, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {openBrowser, openPage, sourceDir} from './browser.mjs';
+import {logWhatIsHeard, playAt, timeEditHeard, timeUntilHeard, withPatternEdited} from './heard.mjs';
 
 const tool = process.env.VORNEL_TOOL || join(sourceDir, 'build/tools/vornel');
 const work = mkdtempSync(join(tmpdir(), 'vornel-web-test-'));
@@ -221,50 +222,6 @@ describe('the page', {timeout: 600000}, () => {
   });
 });
 
-// Records in the page every report of the sound output (where the sound
-// is, which revision, how many gaps so far) with its time, in
-// window.heardLog.
-async function logWhatIsHeard(page) {
-  await page.evaluate(() => {
-    window.heardLog = [];
-    const port = audio.node.port;
-    const original = port.onmessage;
-    port.onmessage = (event) => {
-      if (event.data.type === 'position') window.heardLog.push({...event.data, time: performance.now()});
-      original(event);
-    };
-  });
-}
-
-// Plays the shipped song from order entry `entry` until row `row` is heard.
-async function playAt(page, entry, row) {
-  await page.evaluate((entry) => window.vornel.seek(entry, 0), entry);
-  await page.waitForFunction(([entry, row]) => {
-    const heard = window.heardLog.at(-1);
-    return heard && heard.order === entry && heard.row >= row && window.vornel.position().playing;
-  }, [entry, row], {timeout: 30000, polling: 20});
-}
-
-// Runs `act` (a function, run in the page with `argument`) and waits until
-// the sound output reports what `heard` (a function of a report and
-// `argument`, run in the page) accepts: the milliseconds between, that
-// report, and the gaps the sound had meanwhile.
-async function timeUntilHeard(page, act, heard, argument) {
-  return page.evaluate(async ([act, heard, argument]) => {
-    const accepts = new Function('report', 'argument', `return (${heard})(report, argument);`);
-    const gapsBefore = window.heardLog.at(-1).gaps;
-    const from = window.heardLog.length;
-    const began = performance.now();
-    await new Function('argument', `return (${act})(argument);`)(argument);
-    while (performance.now() - began < 30000) {
-      const report = window.heardLog.slice(from).find((entry) => accepts(entry, argument));
-      if (report) return {ms: report.time - began, report, gaps: report.gaps - gapsBefore};
-      await new Promise((done) => setTimeout(done, 2));
-    }
-    throw new Error('not heard within 30 s');
-  }, [act.toString(), heard.toString(), argument]);
-}
-
 describe('the page, timed', {timeout: 600000}, () => {
   let page;
   before(async () => {
@@ -272,16 +229,6 @@ describe('the page, timed', {timeout: 600000}, () => {
     await logWhatIsHeard(page);
   });
   after(async () => { await page.close(); });
-
-  // The text with the first note of the pattern that entry `entry` plays
-  // changed, in its row 0, which has been heard already: the edited song
-  // renders that entry again from its start up to the row heard.
-  function withPatternEdited(source, entry) {
-    const order = /^order (.*)$/m.exec(source)[1].split(' ').map(Number);
-    const pattern = new RegExp(`(^pattern ${order[entry]} rows=.*\\n00 \\| )([A-G][-#])(\\d)`, 'm');
-    assert.match(source, pattern);
-    return source.replace(pattern, (all, head, note, octave) => `${head}${note}${(Number(octave) + 1) % 8}`);
-  }
 
   for (const entry of [0, 6, 12]) {
     test(`an edit of the master volume and of the pattern playing at entry ${entry} is heard soon after typing`,
@@ -292,13 +239,7 @@ describe('the page, timed', {timeout: 600000}, () => {
       const times = [];
       for (const change of ['master volume', 'pattern']) {
         if (change === 'pattern') edited = withPatternEdited(edited, entry);
-        const revision = (await position(page)).revision;
-        // The last keystroke; the editor compiles after its typing pause.
-        const result = await timeUntilHeard(page, ({edited}) => {
-          const editor = document.getElementById('editor');
-          editor.value = edited;
-          editor.dispatchEvent(new Event('input'));
-        }, (report, {revision}) => report.song !== revision, {edited, revision});
+        const result = await timeEditHeard(page, edited);
         times.push(`${change} ${result.ms.toFixed(0)} ms`);
         // The place heard goes on: the same entry, or the next.
         const heard = result.report;
