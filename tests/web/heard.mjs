@@ -20,13 +20,14 @@ export async function logWhatIsHeard(page) {
   });
 }
 
-// Plays the shipped song from order entry `entry` until row `row` is heard.
-export async function playAt(page, entry, row) {
+// Plays the shipped song from order entry `entry` until row `row` is heard
+// (within `timeout` ms).
+export async function playAt(page, entry, row, timeout = 30000) {
   await page.evaluate((entry) => window.vornel.seek(entry, 0), entry);
   await page.waitForFunction(([entry, row]) => {
     const heard = window.heardLog.at(-1);
     return heard && heard.order === entry && heard.row >= row && window.vornel.position().playing;
-  }, [entry, row], {timeout: 30000, polling: 20});
+  }, [entry, row], {timeout, polling: 20});
 }
 
 // Runs `act` (a function, run in the page with `argument`) and waits until

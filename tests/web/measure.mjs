@@ -21,6 +21,8 @@ const runs = Number(process.argv[2] || 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const report = (what, values) => console.log(`${what}: median ${median(values).toFixed(0)} ms ` +
                                              `(runs: ${values.map((ms) => ms.toFixed(0)).join(', ')})`);
+// The time until heard, or Infinity when it was not heard within the limit.
+const orNever = (measuring) => measuring.then((result) => result.ms, () => Infinity);
 const session = await openBrowser();
 try {
   const firstSounds = [];
@@ -56,21 +58,26 @@ try {
     const page = await openPage(session);
     await logWhatIsHeard(page);
     await page.waitForTimeout(3000);
-    for (const entry of [0, 6, 12]) {
-      await playAt(page, entry, 24);
-      let text = (await page.inputValue('#editor')).replace(/^volume \d+$/m, `volume ${81 + entry + run}`);
-      note(`edit of the master volume at entry ${entry}`, (await timeEditHeard(page, text)).ms);
-      text = withPatternEdited(text, entry);
-      note(`edit of the pattern playing at entry ${entry}`, (await timeEditHeard(page, text)).ms);
-    }
-    await playAt(page, 12, 8);
+    // The jumps first; then the edits, which may leave the page unable to
+    // get to a place (an edit that never took over): then what was to be
+    // heard there counts as never heard.
+    const reached = (entry, row) => playAt(page, entry, row, 120000).then(() => true, () => false);
+    const atTwelve = await reached(12, 8);
     for (const [what, act, entry] of [
       ['previous (12 to 11)', () => document.getElementById('previous').click(), 11],
       ['next (11 to 12)', () => document.getElementById('next').click(), 12],
       ['seek (12 to 6)', () => window.vornel.seek(6, 0), 6],
     ]) {
-      note(what, (await timeUntilHeard(page, act, (report, entry) => report.order === entry, entry)).ms);
+      note(what, atTwelve ? await orNever(timeUntilHeard(page, act, (report, entry) => report.order === entry, entry))
+                       : Infinity);
       await page.waitForTimeout(500);
+    }
+    for (const entry of [0, 6, 12]) {
+      const there = await reached(entry, 24);
+      let text = (await page.inputValue('#editor')).replace(/^volume \d+$/m, `volume ${81 + entry + run}`);
+      note(`edit of the master volume at entry ${entry}`, there ? await orNever(timeEditHeard(page, text)) : Infinity);
+      text = withPatternEdited(text, entry);
+      note(`edit of the pattern playing at entry ${entry}`, there ? await orNever(timeEditHeard(page, text)) : Infinity);
     }
     await page.close();
   }
