@@ -3,9 +3,10 @@
 
   edits SONG ENTRY        writes SONG's edits beside it: song.volume.txt (the
                           master volume lowered) and song.pattern.txt (that,
-                          and every note of channel 1 in the pattern order
-                          entry ENTRY plays a semitone higher: heard at once,
-                          and rendered from the entry's first row)
+                          and every note of the pattern order entry ENTRY
+                          plays a semitone higher, on every track, so that
+                          something sounding changes wherever the save
+                          falls; rendered from the entry's first row)
   heard VORNEL ENTRY      reads capture.raw and events.txt of a run from
                           ENTRY and prints, as one JSON line, how many ms
                           after each event its sound was heard
@@ -32,15 +33,14 @@ def edits(song, entry):
     lines = volume.split("\n")
     start = lines.index(next(line for line in lines if line.startswith(f"pattern {order[entry]} ")))
     names = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
-    for i in range(start + 1, len(lines)):
-        match = re.match(r"^(\d\d \| )([A-G][-#])(\d)(.*)$", lines[i])
-        if not match:
-            if not re.match(r"^\d\d \|", lines[i]):
-                break
-            continue
+    def higher(match):
         step = names.index(match.group(2)) + 1
-        octave = int(match.group(3)) + step // 12
-        lines[i] = f"{match.group(1)}{names[step % 12]}{octave}{match.group(4)}"
+        return f"{match.group(1)}{names[step % 12]}{int(match.group(3)) + step // 12}"
+
+    for i in range(start + 1, len(lines)):
+        if not re.match(r"^\d\d \|", lines[i]):
+            break
+        lines[i] = re.sub(r"(\| )([A-G][-#])(\d)", higher, lines[i])
     open("song.volume.txt", "w").write(volume)
     open("song.pattern.txt", "w").write("\n".join(lines))
 
