@@ -62,9 +62,12 @@ RenderOutput Sequencer::start(const Song& startSong)
     output = RenderOutput{};
     followOrder = true;
 
+    // Both buffers come as zeros from the system, untouched until the rows
+    // fill them: the mix adds into zeros, and each row's conversion writes
+    // all of that row's samples.
     const std::uint32_t n = samplesPerTick * totalTicks;
-    mixBuffer.assign(n, 0.0f);
-    pcmBuffer.resize(n);
+    mixBuffer = ZeroedVector<float>(n);
+    pcmBuffer = ZeroedVector<std::int16_t>(n);
 
     // A restarted Sequencer plays its new song exactly as a fresh one would:
     // no note, effect setting or fade carries over from the previous song.

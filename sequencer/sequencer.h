@@ -9,6 +9,7 @@
 #include "sequencer/channel_mute.h"
 #include "sequencer/note_state.h"
 #include "sequencer/release_voice.h"
+#include "sequencer/zeroed_vector.h"
 #include "song/song.h"
 
 // What start() hands out: the whole song's 16-bit samples.
@@ -72,8 +73,8 @@ public:
     std::uint32_t samplesPerTick = 0;
     std::uint32_t totalTicks = 0;
     std::uint32_t renderPosition = 0;
-    std::vector<float> mixBuffer;
-    std::vector<std::int16_t> pcmBuffer;
+    ZeroedVector<float> mixBuffer;
+    ZeroedVector<std::int16_t> pcmBuffer;
     std::uint32_t row = 0;
     std::uint32_t orderIndex = 0;
     const Pattern* currentPattern = nullptr;

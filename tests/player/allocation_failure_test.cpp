@@ -1,10 +1,12 @@
 // A failed allocation of the song's buffers is one line and status 1, never
 // a crash: this program replaces the global operator new with one that
 // fails every request from a set size on (each form of new and delete is
-// replaced, so that the sanitizers see them pair up).
+// replaced, so that the sanitizers see them pair up), and calloc, from which
+// the whole-song buffers come, with one that fails from the same size.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -48,6 +50,23 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
     return operator new(size, tag);
+}
+
+// Built on malloc, which this program keeps.
+extern "C" void* calloc(std::size_t count, std::size_t size)
+{
+    if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) {
+        return nullptr;
+    }
+    const std::size_t total = count * size;
+    if (total >= failFrom) {
+        return nullptr;
+    }
+    void* memory = std::malloc(total == 0 ? 1 : total);
+    if (memory != nullptr) {
+        std::memset(memory, 0, total);
+    }
+    return memory;
 }
 
 void operator delete(void* memory) noexcept

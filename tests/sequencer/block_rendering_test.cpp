@@ -34,7 +34,7 @@ Rendered render(const Song& song, RenderPath path, const std::vector<int>& muted
     rendered.pcm.resize(output.sampleCount);
     while (stepRow(sequencer, rendered.pcm.data(), output)) {
     }
-    rendered.mix = sequencer.mixBuffer;
+    rendered.mix.assign(sequencer.mixBuffer.begin(), sequencer.mixBuffer.end());
     return rendered;
 }
 
@@ -130,7 +130,7 @@ Rendered renderToggling(const Song& song, RenderPath path, int toggled)
         muted = !muted;
         sequencer.setMuted(toggled, muted);
     } while (stepRow(sequencer, rendered.pcm.data(), output));
-    rendered.mix = sequencer.mixBuffer;
+    rendered.mix.assign(sequencer.mixBuffer.begin(), sequencer.mixBuffer.end());
     return rendered;
 }
 
