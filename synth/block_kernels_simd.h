@@ -21,6 +21,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "synth/block_kernels.h"
 #include "synth/full_turn.h"
 #include "synth/oscillator.h"
@@ -37,6 +43,7 @@ typedef float Floats __attribute__((vector_size(4 * W)));
 typedef std::int32_t Ints __attribute__((vector_size(4 * W)));
 typedef std::int16_t Shorts __attribute__((vector_size(2 * W)));
 typedef std::int64_t DoubleMask __attribute__((vector_size(8 * W)));
+typedef std::uint64_t Bits __attribute__((vector_size(8 * W)));
 
 template <class V, class T>
 inline V load(const T* from)
@@ -79,6 +86,27 @@ inline bool anyLane(DoubleMask mask)
         any |= mask[i];
     }
     return any != 0;
+}
+
+// Whether the top bit of any lane is set: one instruction gathers them
+// where the instruction set has one.
+inline bool anyTopBit(Bits bits)
+{
+#if VORNEL_KERNEL_WIDTH == 8 && defined(__AVX512DQ__)
+    return _mm512_movepi64_mask(reinterpret_cast<__m512i>(bits)) != 0;
+#elif VORNEL_KERNEL_WIDTH == 4 && defined(__AVX__)
+    return _mm256_movemask_pd(reinterpret_cast<__m256d>(bits)) != 0;
+#elif VORNEL_KERNEL_WIDTH == 2 && defined(__SSE2__)
+    return _mm_movemask_pd(reinterpret_cast<__m128d>(bits)) != 0;
+#elif VORNEL_KERNEL_WIDTH == 2 && defined(__wasm_simd128__)
+    return wasm_i64x2_bitmask(reinterpret_cast<v128_t>(bits)) != 0;
+#else
+    std::uint64_t any = 0;
+    for (int i = 0; i < W; ++i) {
+        any |= bits[i];
+    }
+    return (any >> 63) != 0;
+#endif
 }
 
 // Runs body(index, lanes) over count elements, the last vector padded.
@@ -279,6 +307,10 @@ bool outsideOneTurn(const float* phase, std::uint32_t count)
     return anyLane(outside);
 }
 
+// The exact sine, for the rare vectors in which the short polynomial cannot
+// be trusted: kept out of the loops.
+__attribute__((noinline)) Doubles exactSines(Doubles x) { return sineOfTurn(x); }
+
 void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint32_t count, bool withinTurn)
 {
     if (!withinTurn && outsideOneTurn(phase, count)) {
@@ -287,8 +319,13 @@ void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint3
     }
     const double a = static_cast<double>(amplitude);
     forEachVector(count, [&](std::uint32_t i, std::uint32_t lanes) {
-        const Floats sine = narrow(sineOfTurn(widen(loadSome<Floats>(phase + i, lanes))));
-        const Doubles total = addTerm(widen(loadSome<Floats>(sum + i, lanes)), a, sine);
+        const Doubles x = widen(loadSome<Floats>(phase + i, lanes));
+        Bits unsafe;
+        Doubles sine = shortSineOfTurn(x, unsafe);
+        if (anyTopBit(unsafe)) {
+            sine = exactSines(x);
+        }
+        const Doubles total = addTerm(widen(loadSome<Floats>(sum + i, lanes)), a, narrow(sine));
         storeSome(sum + i, narrow(total), lanes);
     });
 }
