@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::uint32_t pollMilliseconds = 50;
 constexpr std::int64_t sampleRate = 44100;
+// Rows rendered at once while the sound plays: a run of rows keeps both
+// threads busy (Escape is still looked at after every row).
+constexpr std::uint32_t rowsPerRun = 32;
 
 // The WAV image: header and samples in one block. It is held as 16-bit
 // values so that the data area is properly typed for the row step; the
@@ -74,12 +77,14 @@ void reportPlaying(std::ostream& console, std::int64_t elapsed, std::uint32_t sa
 // Escape ended it.
 bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, Platform& platform)
 {
-    while (stepRow(sequencer, image.data(), output)) {
-        if (platform.escapePressed()) {
-            return false;
-        }
+    bool escaped = false;
+    const auto noEscape = [&] {
+        escaped = platform.escapePressed();
+        return !escaped;
+    };
+    while (stepRows(sequencer, image.data(), output, rowsPerRun, noEscape)) {
     }
-    return true;
+    return !escaped;
 }
 
 void waitForEnd(Platform& platform, std::uint32_t startTime, std::uint32_t sampleCount,
@@ -161,10 +166,7 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
     }
     const std::uint32_t n = output.sampleCount;
 
-    bool moreRows = true;
-    for (std::uint32_t leadRow = 0; leadRow < settings.leadRows && moreRows; ++leadRow) {
-        moreRows = stepRow(sequencer, image->data(), output);
-    }
+    const bool moreRows = stepRows(sequencer, image->data(), output, settings.leadRows);
 
     const bool playing = platform.startPlayback(image->bytes(), image->size());
     if (!playing && settings.reportSilentPlayback && settings.errors != nullptr) {

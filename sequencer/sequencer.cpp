@@ -116,6 +116,23 @@ void Sequencer::renderRow()
     renderRowSampleBySample();
 }
 
+std::uint32_t Sequencer::renderRows(std::uint32_t rows, RowSteps& steps)
+{
+    if (renderPath == RenderPath::blocks) {
+        return blocks_.renderRows(*this, rows, steps);
+    }
+    for (std::uint32_t done = 0; done < rows;) {
+        steps.process();
+        renderRowSampleBySample();
+        done += 1;
+        const bool more = steps.advance();
+        if (!steps.rendered() || !more) {
+            return done;
+        }
+    }
+    return rows;
+}
+
 void Sequencer::renderRowSampleBySample()
 {
     for (int ch = 0; ch < channelCount; ++ch) {
@@ -131,12 +148,12 @@ void Sequencer::renderRowSampleBySample()
     renderPosition += rowSamples;
 }
 
-void Sequencer::retrigger(int channel, std::vector<Instrument*>* cutOff)
+void Sequencer::retrigger(int channel, std::vector<Instrument*>* cutOff, const Instrument* copyOf)
 {
     NoteState& state = states[channel];
     Instrument*& instance = instances[channel];
     if (instance != nullptr) {
-        Instrument* copy = instance->cloneTree();
+        Instrument* copy = (copyOf != nullptr ? copyOf : instance)->cloneTree();
         moveToRelease(channel, cutOff);
         instance = copy;
         if (instance != nullptr) {

@@ -93,9 +93,13 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     bool more = false;
     const RenderOutput output = startSequencerAt(sequencer, song, range.mix, 0, more);
     ProgressBar bar(showProgress);
+    // Runs of rows keep both threads busy; the bar moves between them.
+    constexpr std::uint32_t rowsPerRun = 64;
+    const std::uint32_t rowSamples = Sequencer::ticksPerRow * sequencer.samplesPerTick;
     while (more && sequencer.copyPosition < range.to) {
         bar.show(renderedPercent(sequencer.copyPosition, static_cast<std::uint32_t>(range.to)));
-        more = stepRow(sequencer, output.samples, output);
+        const std::uint32_t rowsLeft = static_cast<std::uint32_t>((range.to - sequencer.copyPosition + rowSamples - 1) / rowSamples);
+        more = stepRows(sequencer, output.samples, output, std::min(rowsPerRun, rowsLeft));
     }
     bar.clear();
     const auto first = static_cast<std::ptrdiff_t>(range.from);
