@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -10,32 +11,37 @@
 #include "player/memory_budget.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
+#include "sequencer/zeroed_vector.h"
+#include "song/song_limits.h"
 #include "song/song_loader.h"
 
 namespace {
 
 constexpr std::uint32_t pollMilliseconds = 50;
 constexpr std::int64_t sampleRate = 44100;
+// Rows rendered at once while the sound plays: a run of rows keeps both
+// threads busy (Escape is still looked at after every row).
+constexpr std::uint32_t rowsPerRun = 32;
 
 // The WAV image: header and samples in one block. It is held as 16-bit
 // values so that the data area is properly typed for the row step; the
-// header fills the first 22 of them. Allocated cleared: were the playback
-// ever to overtake the rendering, it would play silence, not stale memory.
+// header fills the first 22 of them. Allocated as zeros from the system:
+// were the playback ever to overtake the rendering, it would play silence,
+// not stale memory; and no page is touched before a row is copied into it.
 // The count of samples rendered into it is published for a sound that
 // reads the image on another thread.
 class WavImage {
 public:
     explicit WavImage(std::uint32_t sampleCount)
-        : values_(std::make_unique<std::int16_t[]>(headerValues + std::size_t{sampleCount})),
-          size_(wavHeaderSize + 2 * std::size_t{sampleCount})
+        : values_(headerValues + std::size_t{sampleCount}), size_(wavHeaderSize + 2 * std::size_t{sampleCount})
     {
         const auto header = wavHeader(sampleCount);
-        std::memcpy(values_.get(), header.data(), header.size());
+        std::memcpy(values_.data(), header.data(), header.size());
     }
 
-    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(values_.get()); }
+    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(values_.data()); }
     std::size_t size() const { return size_; }
-    std::int16_t* data() { return values_.get() + headerValues; }
+    std::int16_t* data() { return values_.data() + headerValues; }
 
     // The first `count` samples are in the image (release: they are
     // written before the count can be seen).
@@ -44,15 +50,21 @@ public:
 
 private:
     static constexpr std::size_t headerValues = wavHeaderSize / sizeof(std::int16_t);
-    std::unique_ptr<std::int16_t[]> values_;
+    ZeroedVector<std::int16_t> values_;
     std::size_t size_;
     std::atomic<std::uint32_t> rendered_{0};
 };
 
-// The row step into the image, the new rows published.
-bool stepRowInto(Sequencer& sequencer, WavImage& image, const RenderOutput& output)
+// Row steps into the image, each row published as soon as it is there;
+// `goOn` as for stepRows.
+bool stepRowsInto(Sequencer& sequencer, WavImage& image, const RenderOutput& output, std::uint32_t rows,
+                  const std::function<bool()>& goOn = nullptr)
 {
-    const bool more = stepRow(sequencer, image.data(), output);
+    const auto publish = [&] {
+        image.publishRendered(sequencer.copyPosition);
+        return goOn == nullptr || goOn();
+    };
+    const bool more = stepRows(sequencer, image.data(), output, rows, publish);
     image.publishRendered(sequencer.copyPosition);
     return more;
 }
@@ -89,12 +101,14 @@ void reportPlaying(std::ostream& console, std::int64_t elapsed, std::uint32_t sa
 // Escape ended it.
 bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, Platform& platform)
 {
-    while (stepRowInto(sequencer, image, output)) {
-        if (platform.escapePressed()) {
-            return false;
-        }
+    bool escaped = false;
+    const auto noEscape = [&] {
+        escaped = platform.escapePressed();
+        return !escaped;
+    };
+    while (stepRowsInto(sequencer, image, output, rowsPerRun, noEscape)) {
     }
-    return true;
+    return !escaped;
 }
 
 void waitForEnd(Platform& platform, std::uint32_t startTime, std::uint32_t sampleCount,
@@ -176,10 +190,7 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
     }
     const std::uint32_t n = output.sampleCount;
 
-    bool moreRows = true;
-    for (std::uint32_t leadRow = 0; leadRow < settings.leadRows && moreRows; ++leadRow) {
-        moreRows = stepRowInto(sequencer, *image, output);
-    }
+    const bool moreRows = stepRowsInto(sequencer, *image, output, settings.leadRows);
 
     const bool playing = platform.startPlayback(image->bytes(), image->size(), image->rendered());
     if (!playing && settings.reportSilentPlayback && settings.errors != nullptr) {

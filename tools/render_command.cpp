@@ -97,9 +97,13 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     cursor.setChannels(range.mix, false);
     cursor.start(song);
     ProgressBar bar(showProgress);
+    // Runs of rows keep both threads busy; the bar moves between them.
+    constexpr std::uint64_t rowsPerRun = 64;
+    const std::uint64_t rowSamples = cursor.timeline().rowSamples();
     while (cursor.renderedTo() < range.to) {
         bar.show(renderedPercent(static_cast<std::uint32_t>(cursor.renderedTo()), static_cast<std::uint32_t>(range.to)));
-        if (!cursor.step()) {
+        const std::uint64_t rowsLeft = (range.to - cursor.renderedTo() + rowSamples - 1) / rowSamples;
+        if (!cursor.stepRun(static_cast<std::uint32_t>(std::min(rowsPerRun, rowsLeft)))) {
             break;
         }
     }

@@ -3,7 +3,8 @@
 // rendering holds: this program replaces the global operator new with one
 // that fails every request from a set size on and counts the bytes held
 // (each form of new and delete is replaced, so that the sanitizers see them
-// pair up).
+// pair up), and calloc, from which the whole-song buffers come, with one
+// that fails from the same size and counts what it gives.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -101,6 +103,27 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
     return operator new(size, tag);
+}
+
+// Built on malloc, which this program keeps. Its blocks go back through
+// free, which is not replaced: they stay counted as held, so a case that
+// measures holds everything it callocs until its end (the whole-song
+// buffers are allocated once per render).
+extern "C" void* calloc(std::size_t count, std::size_t size)
+{
+    if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) {
+        return nullptr;
+    }
+    const std::size_t total = count * size;
+    if (total >= failFrom) {
+        return nullptr;
+    }
+    void* memory = std::malloc(total == 0 ? 1 : total);
+    if (memory != nullptr) {
+        std::memset(memory, 0, total);
+        counted(memory);
+    }
+    return memory;
 }
 
 void operator delete(void* memory) noexcept

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_node.h"
 #include "sequencer/sequencer.h"
 #include "support/random_song.h"
 #include "support/xorshift.h"
@@ -35,7 +36,7 @@ Rendered render(const Song& song, RenderPath path, const std::vector<int>& muted
     rendered.pcm.resize(output.sampleCount);
     while (stepRow(sequencer, rendered.pcm.data(), output)) {
     }
-    rendered.mix = sequencer.mixBuffer;
+    rendered.mix.assign(sequencer.mixBuffer.begin(), sequencer.mixBuffer.end());
     return rendered;
 }
 
@@ -199,7 +200,7 @@ Rendered renderChanging(const Song& song, RenderPath path, unsigned threads, Cha
     do {
         change(sequencer, row++);
     } while (stepRow(sequencer, rendered.pcm.data(), output));
-    rendered.mix = sequencer.mixBuffer;
+    rendered.mix.assign(sequencer.mixBuffer.begin(), sequencer.mixBuffer.end());
     return rendered;
 }
 
@@ -282,4 +283,92 @@ TEST(BlockRendering, AChannelWithMoreNoiseThanCanBeDrawnAheadSoundsTheSame)
                     .at(0, 1, cell(60, 2))
                     .build();
     expectSameSound(render(*song, RenderPath::samples), render(*song, RenderPath::blocks), "tempo 1");
+}
+
+namespace {
+
+// Renders the song `run` rows at a time, as the players and `vornel render`
+// do; before each run, channel `toggled` (unless -1) is muted or opened in
+// turn, fading when `fading`, else at once.
+Rendered renderInRuns(const Song& song, RenderPath path, std::uint32_t run, unsigned threads, int toggled = -1,
+                      bool fading = false)
+{
+    restartRandom();
+    Sequencer sequencer;
+    sequencer.renderPath = path;
+    sequencer.setRenderThreads(threads);
+    const RenderOutput output = sequencer.start(song);
+    Rendered rendered;
+    rendered.pcm.resize(output.sampleCount);
+    bool muted = false;
+    do {
+        if (toggled >= 0) {
+            muted = !muted;
+            if (fading) {
+                sequencer.fadeMuted(toggled, muted);
+            } else {
+                sequencer.setMuted(toggled, muted);
+            }
+        }
+    } while (stepRows(sequencer, rendered.pcm.data(), output, run));
+    EXPECT_EQ(sequencer.copyPosition, output.sampleCount);
+    rendered.mix.assign(sequencer.mixBuffer.begin(), sequencer.mixBuffer.end());
+    return rendered;
+}
+
+}  // namespace
+
+TEST(BlockRendering, RowsInRunsSoundAsSampleBySample)
+{
+    // Rows planned ahead of their audio, on one thread and on two, with
+    // mutes that change between runs.
+    const std::uint32_t runs[] = {2, 3, 7, 1000};
+    for (std::uint32_t seed = 6000; seed < 6048; ++seed) {
+        const auto song = random_song::randomSong(seed);
+        const std::uint32_t run = runs[seed % 4];
+        const int toggled = seed % 3 == 0 ? -1 : static_cast<int>(seed % 8);
+        const bool fading = seed % 3 == 2;
+        const Rendered expected = renderInRuns(*song, RenderPath::samples, run, 1, toggled, fading);
+        for (unsigned threads : {1u, 2u}) {
+            expectSameSound(expected, renderInRuns(*song, RenderPath::blocks, run, threads, toggled, fading),
+                            "seed " + std::to_string(seed) + ", runs of " + std::to_string(run) + ", " +
+                                std::to_string(threads) + " threads");
+        }
+    }
+}
+
+TEST(BlockRendering, RowsThatCannotBePlannedAheadInARunSoundTheSame)
+{
+    // A probe, which renders sample by sample only, starts and ends in the
+    // middle of runs, while retriggering arpeggios and a fading release play
+    // on the other channels: the rows around it are planned ahead, its own
+    // rows rendered one at a time.
+    using namespace build;
+    auto song = SongBuilder()
+                    .tempo(900)
+                    .instrument(amplify(0.5f, osc(TypeCode::saw).base(220).harmonic(1, 0.5f).harmonic(3, 0.2f).in(1, pitch())))
+                    .instrument(new CountingNode(0.25f))
+                    .instrument(sum(0.3f).in(0, noise(0.8f)).in(1, osc(TypeCode::sine).base(440).harmonic(2, 1.0f).in(1, pitch())))
+                    .pattern(24)
+                    .at(0, 0, cell(57, 1).fx('J', 0x37))
+                    .at(0, 2, cell(45, 3).fx('Q', 0x01))
+                    .at(1, 3, cell(50, 1).fx('J', 0x47))
+                    .at(5, 1, cell(60, 2))
+                    .at(9, 1, noteCut())
+                    .at(11, 0, cell(62, 3).fx('Q', 0x02))
+                    // The probe leaves the release voice at row 13.
+                    .at(12, 1, cell(57, 1))
+                    .at(13, 1, cell(59, 1).fx('J', 0x37))
+                    .at(16, 2, noteCut())
+                    .at(18, 1, cell(64, 2))
+                    .at(19, 1, noteOff())
+                    .at(20, 3, cell(57, 3))
+                    .build();
+    const Rendered expected = renderInRuns(*song, RenderPath::samples, 1, 1);
+    for (std::uint32_t run : {1u, 4u, 24u}) {
+        for (unsigned threads : {1u, 2u}) {
+            expectSameSound(expected, renderInRuns(*song, RenderPath::blocks, run, threads),
+                            "runs of " + std::to_string(run) + ", " + std::to_string(threads) + " threads");
+        }
+    }
 }

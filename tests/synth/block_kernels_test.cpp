@@ -81,7 +81,7 @@ std::vector<float> withAwkward(std::vector<float> values)
 // same start, and compares the histories and the last phases.
 using PhaseKernel = void (*)(float*, const double*, std::uint32_t, std::uint32_t, float*);
 void expectSamePhases(PhaseKernel plain, PhaseKernel kernel, const std::vector<float>& start, const double* steps,
-                      std::uint32_t count, const char* name)
+                      std::uint32_t count, const std::string& name)
 {
     const auto lanes = static_cast<std::uint32_t>(start.size());
     std::vector<float> expectedPhase = start;
@@ -179,11 +179,11 @@ TEST(BlockKernels, TamePhasesAdvanceAsThePlainKernelsAdvanceThem)
 {
     // Tame steps from 0 to a hair below a turn, the extremes included, from
     // phases anywhere within the turn.
-    const std::uint32_t lanes = 5 * laneMultiple;  // more than one chunk of 64
+    const std::uint32_t most = 5 * laneMultiple;
     const std::uint32_t count = 257;
-    std::vector<double> step(lanes);
+    std::vector<double> step(most);
     const double T = 6.283185005187988;
-    for (std::uint32_t l = 0; l < lanes; ++l) {
+    for (std::uint32_t l = 0; l < most; ++l) {
         step[l] = (l * 0.6180339887 - static_cast<int>(l * 0.6180339887)) * (T - 0x1p-19);
     }
     step[0] = 0.0;
@@ -191,23 +191,31 @@ TEST(BlockKernels, TamePhasesAdvanceAsThePlainKernelsAdvanceThem)
     step[2] = T - 0x1p-19;
     step[3] = T / 2.0;
     step[4] = 1e-7;
-    std::vector<float> start = phases(lanes, 9);
+    std::vector<float> start = phases(most, 9);
     start[5] = 0.0f;
     start[6] = std::nextafter(6.283185f, 0.0f);
-    // A step per sample too, each sample's steps shuffled among the lanes.
-    std::vector<double> varying(lanes * count);
-    for (std::uint32_t i = 0; i < lanes * count; ++i) {
-        varying[i] = step[(i * 7 + i / lanes) % lanes];
-    }
-    putLandingLanes(start, step, varying, 10, count);
-    for (std::uint32_t l = 0; l < lanes; ++l) {
-        ASSERT_TRUE(tamePhase(start[l]) && tamePhaseStep(step[l])) << l;
-    }
-    for (const BlockKernels* kernels : vectorTables()) {
-        expectSamePhases(plainKernels.advancePhases, kernels->advanceTamePhases, start, step.data(), count,
-                         kernels->name);
-        expectSamePhases(plainKernels.advancePhasesVarying, kernels->advanceTamePhasesVarying, start, varying.data(),
-                         count, kernels->name);
+    // Few lanes are stepped in registers, many in memory: every count of
+    // lanes a bank gives up to the most.
+    for (std::uint32_t lanes = laneMultiple; lanes <= most; lanes += laneMultiple) {
+        std::vector<float> first(start.begin(), start.begin() + lanes);
+        std::vector<double> steps(step.begin(), step.begin() + lanes);
+        // A step per sample too, each sample's steps shuffled among the lanes.
+        std::vector<double> varying(lanes * count);
+        for (std::uint32_t i = 0; i < lanes * count; ++i) {
+            varying[i] = steps[(i * 7 + i / lanes) % lanes];
+        }
+        if (lanes >= 14) {
+            putLandingLanes(first, steps, varying, 10, count);
+        }
+        for (std::uint32_t l = 0; l < lanes; ++l) {
+            ASSERT_TRUE(tamePhase(first[l]) && tamePhaseStep(steps[l])) << l;
+        }
+        for (const BlockKernels* kernels : vectorTables()) {
+            const std::string name = std::string(kernels->name) + ", " + std::to_string(lanes) + " lanes";
+            expectSamePhases(plainKernels.advancePhases, kernels->advanceTamePhases, first, steps.data(), count, name);
+            expectSamePhases(plainKernels.advancePhasesVarying, kernels->advanceTamePhasesVarying, first,
+                             varying.data(), count, name);
+        }
     }
 }
 
