@@ -13,10 +13,6 @@
 
 namespace {
 
-// A row at once, or a tick at once when rows are longer (slow tempos), so
-// that the terms in hand stay small.
-constexpr std::uint32_t longestSpan = 1 << 16;
-
 // Rows up to this long are planned ahead (the terms of two rows are in hand,
 // 12 bytes a sample and channel); longer rows are rendered one at a time.
 constexpr std::uint32_t longestRowAhead = 1 << 14;

@@ -27,7 +27,7 @@ inline Rendered render(const Song& song, RenderPath path = RenderPath::blocks)
     rendered.pcm.resize(output.sampleCount);
     while (stepRow(sequencer, rendered.pcm.data(), output)) {
     }
-    rendered.mix = sequencer.mixBuffer;
+    rendered.mix.assign(sequencer.mixBuffer.begin(), sequencer.mixBuffer.end());
     for (float mix : rendered.mix) {
         const double scaled = scaleMixSample(mix, song.masterVolume);
         rendered.wrapped += scaled >= 32768.0 || scaled <= -32769.0 ? 1 : 0;
