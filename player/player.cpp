@@ -1,49 +1,18 @@
 #include "player/player.h"
 
-#include <cstring>
-#include <iostream>
-#include <memory>
-#include <new>
-#include <string>
-
-#include "player/memory_budget.h"
-#include "player/wav_header.h"
+#include "player/console.h"
+#include "player/wav_image.h"
 #include "sequencer/sequencer.h"
-#include "song/song_limits.h"
-#include "song/song_loader.h"
+#include "song/line_text.h"
 
 namespace {
 
 constexpr std::uint32_t pollMilliseconds = 50;
 constexpr std::int64_t sampleRate = 44100;
 
-// The WAV image: header and samples in one block. It is held as 16-bit
-// values so that the data area is properly typed for the row step; the
-// header fills the first 22 of them. Allocated cleared: were the playback
-// ever to overtake the rendering, it would play silence, not stale memory.
-class WavImage {
-public:
-    explicit WavImage(std::uint32_t sampleCount)
-        : values_(std::make_unique<std::int16_t[]>(headerValues + std::size_t{sampleCount})),
-          size_(wavHeaderSize + 2 * std::size_t{sampleCount})
-    {
-        const auto header = wavHeader(sampleCount);
-        std::memcpy(values_.get(), header.data(), header.size());
-    }
-
-    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(values_.get()); }
-    std::size_t size() const { return size_; }
-    std::int16_t* data() { return values_.get() + headerValues; }
-
-private:
-    static constexpr std::size_t headerValues = wavHeaderSize / sizeof(std::int16_t);
-    std::unique_ptr<std::int16_t[]> values_;
-    std::size_t size_;
-};
-
 // Milliseconds since start, as the unsigned 32-bit difference, so that the
 // wait survives the clock's wrap.
-std::int64_t elapsedSince(Platform& platform, std::uint32_t startTime)
+std::int64_t elapsedSince(PlaybackPlatform& platform, std::uint32_t startTime)
 {
     return static_cast<std::int64_t>(static_cast<std::uint32_t>(platform.milliseconds() - startTime));
 }
@@ -58,22 +27,31 @@ bool songHasPlayed(WaitEnd waitEnd, std::int64_t elapsed, std::uint32_t sampleCo
 }
 
 // Prints "Playing: N %" when the elapsed share has grown by a whole percent.
-void reportPlaying(std::ostream& console, std::int64_t elapsed, std::uint32_t sampleCount,
+void reportPlaying(LineOutput& console, std::int64_t elapsed, std::uint32_t sampleCount,
                    std::int32_t& lastPlayingPercent)
 {
     const std::int64_t n = sampleCount;
     const auto p = static_cast<std::int32_t>(elapsed * sampleRate / n / 10);
     if (p > lastPlayingPercent) {
         lastPlayingPercent = p;
-        console << "Playing: " << p << " %" << std::endl;
+        writePercentLine(console, "Playing: ", p);
     }
+}
+
+// One row step into the image, told to the playback; false after the
+// song's last row.
+bool stepImageRow(Sequencer& sequencer, WavImage& image, const RenderOutput& output, PlaybackPlatform& platform)
+{
+    const bool more = stepRow(sequencer, image.data(), output);
+    platform.imageFilledTo(sequencer.copyPosition);
+    return more;
 }
 
 // Renders the rows left after the lead while the sound plays; false when
 // Escape ended it.
-bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, Platform& platform)
+bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, PlaybackPlatform& platform)
 {
-    while (stepRow(sequencer, image.data(), output)) {
+    while (stepImageRow(sequencer, image, output, platform)) {
         if (platform.escapePressed()) {
             return false;
         }
@@ -81,7 +59,7 @@ bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& outp
     return true;
 }
 
-void waitForEnd(Platform& platform, std::uint32_t startTime, std::uint32_t sampleCount,
+void waitForEnd(PlaybackPlatform& platform, std::uint32_t startTime, std::uint32_t sampleCount,
                 const PlayerSettings& settings)
 {
     std::int32_t lastPlayingPercent = -1;
@@ -106,8 +84,8 @@ PlayerSettings verbosePlayerSettings()
     PlayerSettings settings;
     settings.leadRows = 200;
     settings.waitEnd = WaitEnd::songLengthPassed;
-    settings.console = &std::cout;
-    settings.errors = &std::cerr;
+    settings.console = &standardOutput();
+    settings.errors = &standardError();
     return settings;
 }
 
@@ -119,69 +97,36 @@ PlayerSettings quietPlayerSettings()
     return settings;
 }
 
-int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& platform,
-                  const PlayerSettings& settings)
+void reportRefusal(const PlayerSettings& settings, const char* reason)
 {
-    std::string problem;
-    std::unique_ptr<Song> song = readPlayableBlock(block, length, problem);
-    if (!song) {
-        if (settings.errors != nullptr) {
-            *settings.errors << "song refused: " << problem << std::endl;
-        }
-        return 1;
+    if (settings.errors != nullptr) {
+        char line[200];
+        settings.errors->writeLine((LineText(line, sizeof line) << "song refused: " << reason).text());
     }
+}
 
-    const std::string shortage = memoryShortage(renderMemoryNeed(songSampleCount(*song)), platform.memoryAvailable());
-    if (!shortage.empty()) {
-        if (settings.errors != nullptr) {
-            *settings.errors << "song refused: " << shortage << std::endl;
-        }
-        return 1;
-    }
-
-    // The whole-song buffers and the image are all that is allocated in
-    // bulk, and all before the sound starts reading the image.
-    Sequencer sequencer;
-    sequencer.renderProgress = settings.console;
-    // The rendering shares the channels out between two threads where the
-    // machine has two cores, so the lead is rendered sooner; the samples are
-    // the same.
-    sequencer.setRenderThreads(Sequencer::machineRenderThreads());
-    RenderOutput output;
-    std::unique_ptr<WavImage> image;
-    try {
-        output = sequencer.start(*song);
-        image = std::make_unique<WavImage>(output.sampleCount);
-    } catch (const std::bad_alloc&) {
-        if (settings.errors != nullptr) {
-            *settings.errors << "not enough memory to play the song" << std::endl;
-        }
-        return 1;
-    }
-    const std::uint32_t n = output.sampleCount;
-
+void playStartedSong(Sequencer& sequencer, const RenderOutput& output, WavImage& image,
+                     PlaybackPlatform& platform, const PlayerSettings& settings)
+{
     bool moreRows = true;
     for (std::uint32_t leadRow = 0; leadRow < settings.leadRows && moreRows; ++leadRow) {
-        moreRows = stepRow(sequencer, image->data(), output);
+        moreRows = stepImageRow(sequencer, image, output, platform);
     }
 
-    const bool playing = platform.startPlayback(image->bytes(), image->size());
+    const bool playing = platform.startPlayback(image.bytes(), image.size());
     if (!playing && settings.reportSilentPlayback && settings.errors != nullptr) {
-        *settings.errors << "no sound device could be opened; going on without sound" << std::endl;
+        settings.errors->writeLine("no sound device could be opened; going on without sound");
     }
     const std::uint32_t startTime = platform.milliseconds();
 
-    const bool escaped = moreRows && !renderAhead(sequencer, *image, output, platform);
+    const bool escaped = moreRows && !renderAhead(sequencer, image, output, platform);
     if (!escaped) {
-        waitForEnd(platform, startTime, n, settings);
+        waitForEnd(platform, startTime, output.sampleCount, settings);
     }
 
     if (settings.console != nullptr) {
-        *settings.console << "Playback ended." << std::endl;
+        settings.console->writeLine("Playback ended.");
     }
     // The sound reads the image until it is stopped.
     platform.stopPlayback();
-    image.reset();
-    song.reset();
-    return 0;
 }

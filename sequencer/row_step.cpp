@@ -1,5 +1,4 @@
 #include <cstring>
-#include <ostream>
 
 #include "sequencer/sequencer.h"
 
@@ -15,7 +14,7 @@ void reportProgress(Sequencer& sequencer, const RenderOutput& output)
     const std::int32_t p = renderedPercent(sequencer.copyPosition, output.sampleCount);
     if (p > sequencer.lastRenderedPercent) {
         sequencer.lastRenderedPercent = p;
-        *sequencer.renderProgress << "Rendered: " << p << " %" << std::endl;
+        writePercentLine(*sequencer.renderProgress, "Rendered: ", p);
     }
 }
 

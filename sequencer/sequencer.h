@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstdint>
-#include <iosfwd>
 #include <vector>
 
+#include "synth/block_switch.h"
+#if VORNEL_BLOCK_RENDERING
 #include "sequencer/block_renderer.h"
+#endif
 #include "sequencer/channel_mute.h"
+#include "sequencer/line_output.h"
 #include "sequencer/note_state.h"
 #include "sequencer/release_voice.h"
 #include "song/song.h"
@@ -86,7 +89,11 @@ public:
     RenderPath renderPath = RenderPath::blocks;
     // Rendering by blocks may share the channels out between two threads;
     // the samples are the same either way.
+#if VORNEL_BLOCK_RENDERING
     void setRenderThreads(unsigned threads) { blocks_.setThreads(threads); }
+#else
+    void setRenderThreads(unsigned) {}
+#endif
     // The threads that pay on this machine: two where it has two cores or
     // more, else one.
     static unsigned machineRenderThreads();
@@ -96,10 +103,12 @@ public:
     std::uint32_t copyPosition = 0;
     std::int32_t lastRenderedPercent = -1;
     // Where the verbose player's "Rendered: " lines go; none when null.
-    std::ostream* renderProgress = nullptr;
+    LineOutput* renderProgress = nullptr;
 
 private:
+#if VORNEL_BLOCK_RENDERING
     BlockRenderer blocks_;
+#endif
 
     // One tick of one channel: its tick hooks, a pending retrigger, then
     // its instance and release voice mixed in from sample tickStart on.

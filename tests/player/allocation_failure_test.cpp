@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <limits>
 #include <new>
-#include <sstream>
 
 #include "fake_platform.h"
 #include "player/player.h"
+#include "support/recorded_lines.h"
 #include "test_songs.h"
 
 namespace {
@@ -75,8 +74,8 @@ TEST(PlayerAllocationFailure, IsOneLineAndStatus1)
     // 100 rows at tempo 100: 661200 samples, a mix buffer of 2.6 MB.
     const auto block = heldToneSong(100, 100);
     FakePlatform platform;
-    std::ostringstream console;
-    std::ostringstream errors;
+    RecordedLines console;
+    RecordedLines errors;
     PlayerSettings settings = verbosePlayerSettings();
     settings.console = &console;
     settings.errors = &errors;
@@ -86,7 +85,7 @@ TEST(PlayerAllocationFailure, IsOneLineAndStatus1)
     failFrom = std::numeric_limits<std::size_t>::max();
 
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(errors.str(), "not enough memory to play the song\n");
-    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(errors.text, "not enough memory to play the song\n");
+    EXPECT_EQ(console.text, "");
     EXPECT_TRUE(platform.events.empty()) << "the sound was started";
 }
