@@ -2,6 +2,7 @@
 
 #include "song/song_loader.h"
 #include "song/song_writer.h"
+#include "tools/c_array.h"
 #include "tools/commands.h"
 #include "tools/output_file.h"
 
@@ -11,6 +12,7 @@ struct CompileArguments {
     std::string song;
     std::string out;
     bool ignoreLimits = false;
+    std::string format = "block";
 };
 
 int compile(const CompileArguments& arguments)
@@ -24,7 +26,11 @@ int compile(const CompileArguments& arguments)
         return 1;
     }
     const std::vector<std::uint8_t> block = encodeBlock(input.records);
-    const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
+    const std::string source =
+        arguments.format == "c" ? songBlockAsC(block, input.name, cArrayName(arguments.out)) : std::string();
+    const std::string_view bytes = arguments.format == "c"
+                                       ? std::string_view(source)
+                                       : std::string_view(reinterpret_cast<const char*>(block.data()), block.size());
     if (!writeOutputFile(arguments.out, bytes, error)) {
         std::cerr << error << '\n';
         return 1;
@@ -42,6 +48,10 @@ void addCompileCommand(CLI::App& app, int& status)
     command->add_option("OUT", arguments.out, "Song block to write; - for standard output")->required();
     command->add_flag("--ignore-limits", arguments.ignoreLimits,
                       "Write the block even if the song breaks the limits a player needs");
+    command->add_option("--format", arguments.format,
+                        "block (the default), or c: the block as a C array for a program to #include, "
+                        "named after OUT's file name")
+        ->check(CLI::IsMember({"block", "c"}));
     command->footer("The block is written whole or not at all. A song that breaks the limits "
                     "(tempo 0, empty order list, ...) is refused unless --ignore-limits is given.");
     command->callback([&status] { status = compile(arguments); });
