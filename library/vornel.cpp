@@ -47,9 +47,16 @@ void report(vornel_status* status, vornel_status value, char* message, std::size
     }
 }
 
-bool validChannel(int channel)
+// Mutes or solos a channel, numbered from 1.
+vornel_status setChannel(vornel_song* song, int channel, bool on, void (ChannelMix::*set)(int, bool))
 {
-    return channel >= 1 && channel <= channelCount;
+    if (song == nullptr || channel < 1 || channel > channelCount) {
+        return VORNEL_ERROR_ARGUMENT;
+    }
+    const std::lock_guard<std::mutex> guard(engineLock);
+    (song->mix.*set)(channel - 1, on);
+    applyMixAtOnce(song->mix, song->sequencer);
+    return VORNEL_OK;
 }
 
 // Renders the next row into the sequencer's buffer with the song's noise.
@@ -172,24 +179,12 @@ vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
 
 vornel_status vornel_mute(vornel_song* song, int channel, int on)
 {
-    if (song == nullptr || !validChannel(channel)) {
-        return VORNEL_ERROR_ARGUMENT;
-    }
-    const std::lock_guard<std::mutex> guard(engineLock);
-    song->mix.setMuted(channel - 1, on != 0);
-    applyMixAtOnce(song->mix, song->sequencer);
-    return VORNEL_OK;
+    return setChannel(song, channel, on != 0, &ChannelMix::setMuted);
 }
 
 vornel_status vornel_solo(vornel_song* song, int channel, int on)
 {
-    if (song == nullptr || !validChannel(channel)) {
-        return VORNEL_ERROR_ARGUMENT;
-    }
-    const std::lock_guard<std::mutex> guard(engineLock);
-    song->mix.setSoloed(channel - 1, on != 0);
-    applyMixAtOnce(song->mix, song->sequencer);
-    return VORNEL_OK;
+    return setChannel(song, channel, on != 0, &ChannelMix::setSoloed);
 }
 
 void vornel_close(vornel_song* song)

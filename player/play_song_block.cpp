@@ -6,23 +6,16 @@
 #include "player/player.h"
 #include "player/wav_image.h"
 #include "sequencer/sequencer.h"
-#include "song/playable_song.h"
 #include "song/song_limits.h"
+#include "song/song_loader.h"
 
 int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& platform,
                   const PlayerSettings& settings)
 {
-    std::unique_ptr<Song> song;
-    SongRefusal refusal = SongRefusal::none;
-    char problem[160];
-    try {
-        song = readPlayableSong(block, length, refusal, problem, sizeof problem);
-    } catch (const std::bad_alloc&) {
-        reportRefusal(settings, "not enough memory to read the song");
-        return 1;
-    }
+    std::string problem;
+    std::unique_ptr<Song> song = readPlayableBlock(block, length, problem);
     if (!song) {
-        reportRefusal(settings, problem);
+        reportRefusal(settings, problem.c_str());
         return 1;
     }
 
