@@ -30,14 +30,18 @@ add_compile_options(-fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction
 # Optimised as one whole program at link time (the engine and the player
 # are object libraries, so that every object takes part). The arithmetic
 # rules go to the link step as well, where the code is made.
-add_compile_options(-flto)
-add_link_options(-flto -ffp-contract=off -Wl,--gc-sections -s)
+# Each object also carries its code made without that optimisation:
+# scripts/size.sh links them so to count the engine's part, which the
+# optimiser blends into the player's functions.
+add_compile_options(-flto -ffat-lto-objects)
+add_link_options(-flto -ffp-contract=off -ffunction-sections -fdata-sections -Wl,--gc-sections -s)
 if(WIN32)
   # mingw-w64's linker fails with the optimiser's plugin in a program with
   # its own start (-nostartfiles): the compiler optimises the objects on
-  # its own, from the full code that each object also carries.
-  add_compile_options(-ffat-lto-objects)
+  # its own, from their intermediate code.
   add_link_options(-fno-use-linker-plugin -fwhole-program)
+  # The same bytes from the same sources: no time stamp in the header.
+  add_link_options(-Wl,--no-insert-timestamp)
 else()
   # Position-independent still, its relocations packed (DT_RELR); no
   # read-only relocation segment, whose page alignment would cost up to
@@ -59,7 +63,8 @@ if(VORNEL_TINY_RENDER STREQUAL "blocks")
     message(FATAL_ERROR "VORNEL_TINY_RENDER=blocks is a comparison build for Linux")
   endif()
   list(APPEND TINY_ENGINE_SOURCES
-       synth/block.cpp synth/block_kernels.cpp synth/block_kernels_generic.cpp synth/noise_drawer.cpp
+       synth/block.cpp synth/block_kernels.cpp synth/block_kernels_generic.cpp synth/block_kernels_plain.cpp
+       synth/noise_drawer.cpp
        sequencer/block_renderer.cpp sequencer/helper_thread.cpp)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/sequencer/helper_thread.cpp PROPERTIES COMPILE_OPTIONS -fexceptions)
   add_compile_definitions(VORNEL_BLOCK_RENDERING=1 VORNEL_ONLY_GENERIC_KERNELS=1)

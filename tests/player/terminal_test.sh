@@ -31,7 +31,7 @@ sent=$(now_ms)
 tm send-keys -t escape Escape
 wait_for escape.out '^Playback ended\.$' 1000
 took=$(( $(now_ms) - sent ))
-[ "$took" -le 200 ] || fail "Playback ended. came $took ms after Escape"
+[ "$took" -le "${ESCAPE_LIMIT_MS:-200}" ] || fail "Playback ended. came $took ms after Escape"
 check_terminal_restored escape
 [ "$(cat escape.status)" = 0 ] || fail "exit status after Escape: $(cat escape.status)"
 
