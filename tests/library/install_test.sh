@@ -4,7 +4,7 @@
 # with pkg-config (as C, and as C++), around a song that vornel compile
 # --format c wrote; each program's WAV equals vornel render's.
 set -euo pipefail
-source "$SOURCE_DIR/tests/player/alsa_capture.sh"
+fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR"
 
 cmake --install "$BUILD_DIR" --prefix "$PWD/prefix" >install.log
