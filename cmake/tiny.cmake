@@ -11,10 +11,12 @@
 # datum in a section of its own so that the linker drops what is not used,
 # and stripped; player/tiny.cmake writes a map file beside each program.
 # The floating-point rules are those of every build (-ffp-contract=off, set
-# above and given to the link step too): the samples are the full build's.
+# in CMakeLists.txt and given to the link step too): the samples are the
+# full build's.
 #
 # VORNEL_TINY_RENDER=blocks builds them with the block rendering instead
-# (the generic kernels alone, one thread), for comparing size and speed.
+# (the generic kernels alone), for comparing size and speed: a Linux build
+# only, which links the C++ library for the renderer's helper thread.
 
 # The programs link with the C driver, and CMake is told that C++ code needs
 # no library of its own: so nothing of the C++ standard library is linked.
@@ -28,11 +30,11 @@ endif()
 add_compile_options(-fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections -fdata-sections
                     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-ident)
 # Optimised as one whole program at link time (the engine and the player
-# are object libraries, so that every object takes part). The arithmetic
-# rules go to the link step as well, where the code is made.
-# Each object also carries its code made without that optimisation:
-# scripts/size.sh links them so to count the engine's part, which the
-# optimiser blends into the player's functions.
+# are object libraries, so that every object takes part); the arithmetic
+# rules go to the link step as well, where the code is made. Each object
+# also carries its code made without that optimisation, which
+# scripts/size.sh links to count the engine's part (the optimiser blends it
+# into the player's functions).
 add_compile_options(-flto -ffat-lto-objects)
 add_link_options(-flto -ffp-contract=off -ffunction-sections -fdata-sections -Wl,--gc-sections -s)
 if(WIN32)
@@ -58,7 +60,7 @@ set(TINY_ENGINE_SOURCES
     sequencer/sequencer.cpp sequencer/row_processing.cpp sequencer/row_step.cpp sequencer/line_output.cpp)
 if(VORNEL_TINY_RENDER STREQUAL "blocks")
   # The block renderer's helper thread is the C++ library's, which this
-  # comparison build links (dynamically: so it is a Linux build only).
+  # comparison build links dynamically.
   if(WIN32)
     message(FATAL_ERROR "VORNEL_TINY_RENDER=blocks is a comparison build for Linux")
   endif()
