@@ -48,9 +48,11 @@ else()
   # Position-independent still, its relocations packed (DT_RELR); no
   # read-only relocation segment, whose page alignment would cost up to
   # 4 kB of padding (the program reads no input but its own song); no
-  # build id.
+  # build id. The data follow the code in the file without padding to a
+  # page (common-page-size): else the linker pads whenever that saves the
+  # data a page of memory, up to 4 kB of file for a few hundred bytes.
   add_link_options(-Wl,-z,pack-relative-relocs -Wl,-z,norelro -Wl,-z,noseparate-code -Wl,--build-id=none
-                   -Wl,--hash-style=gnu -Wl,--as-needed)
+                   -Wl,-z,common-page-size=64 -Wl,--hash-style=gnu -Wl,--as-needed)
 endif()
 
 set(TINY_ENGINE_SOURCES

@@ -3,7 +3,6 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "player/alsa_device.h"
 
@@ -11,10 +10,9 @@ namespace {
 
 constexpr unsigned sampleRate = 44100;
 // How far the stream may run ahead of the time since start. A sound card
-// paces the stream itself; this bound matters for devices that take data
-// faster than real time (a file, a null device), which would otherwise race
-// the rendering. It must stay below the shorter lead, 10 rows: 1.5 s at
-// tempo 100, still 150 ms at tempo 1000.
+// paces the stream itself; this bound keeps devices that take data faster
+// than real time (a file, a null device) at the pace of the sound. Either
+// way the stream waits for samples not rendered yet.
 constexpr std::int64_t aheadMilliseconds = 50;
 // The longest single wait of the streaming thread.
 constexpr int waitMilliseconds = 20;
@@ -23,7 +21,7 @@ constexpr int waitMilliseconds = 20;
 
 AlsaPlayback::~AlsaPlayback() { stop(); }
 
-bool AlsaPlayback::start(const std::int16_t* samples, std::size_t count)
+bool AlsaPlayback::start(const std::int16_t* samples, std::size_t count, const std::atomic<std::uint32_t>& rendered)
 {
     stop();
     snd_pcm_t* pcm = openAlsaDevice();
@@ -33,6 +31,7 @@ bool AlsaPlayback::start(const std::int16_t* samples, std::size_t count)
     pcm_ = pcm;
     samples_ = samples;
     count_ = count;
+    rendered_ = &rendered;
     startTime_ = std::chrono::steady_clock::now();
     stopRequested_ = false;
     thread_ = std::thread(&AlsaPlayback::stream, this);
@@ -55,35 +54,10 @@ std::size_t AlsaPlayback::framesAllowedNow() const
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - startTime_).count();
     const auto allowed = static_cast<std::uint64_t>(elapsed + aheadMilliseconds) * sampleRate / 1000;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(allowed, count_));
-}
-
-// Writes what the device takes without blocking, up to `limit`; false when
-// the device has failed for good.
-bool AlsaPlayback::writeFrames(std::size_t& written, std::size_t limit)
-{
-    const int ready = snd_pcm_wait(pcm_, waitMilliseconds);
-    if (ready < 0) {
-        // An underrun or a suspend; recover puts the device back in order.
-        return snd_pcm_recover(pcm_, ready, 1) >= 0;
-    }
-    const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
-    if (room < 0) {
-        return snd_pcm_recover(pcm_, static_cast<int>(room), 1) >= 0;
-    }
-    const std::size_t frames = std::min(static_cast<std::size_t>(room), limit - written);
-    if (frames == 0) {
-        return true;
-    }
-    const snd_pcm_sframes_t done = snd_pcm_writei(pcm_, samples_ + written, frames);
-    if (done == -EAGAIN) {
-        return true;
-    }
-    if (done < 0) {
-        return snd_pcm_recover(pcm_, static_cast<int>(done), 1) >= 0;
-    }
-    written += static_cast<std::size_t>(done);
-    return true;
+    // Acquire: the samples below the count are in the image before they
+    // are read.
+    const std::uint64_t rendered = rendered_->load(std::memory_order_acquire);
+    return static_cast<std::size_t>(std::min<std::uint64_t>({allowed, rendered, count_}));
 }
 
 void AlsaPlayback::stream()
@@ -95,7 +69,7 @@ void AlsaPlayback::stream()
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMilliseconds / 2));
             continue;
         }
-        if (!writeFrames(written, limit)) {
+        if (!writeAlsaFrames(pcm_, samples_, written, limit, waitMilliseconds)) {
             return;
         }
     }

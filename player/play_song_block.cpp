@@ -19,7 +19,7 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
         return 1;
     }
 
-    const std::string shortage = memoryShortage(renderMemoryNeed(songSampleCount(*song)), platform.memoryAvailable());
+    const std::string shortage = memoryShortage(renderMemoryNeed(*song), platform.memoryAvailable());
     if (!shortage.empty()) {
         reportRefusal(settings, shortage.c_str());
         return 1;

@@ -9,6 +9,23 @@ namespace {
 
 constexpr std::uint32_t pollMilliseconds = 50;
 constexpr std::int64_t sampleRate = 44100;
+// Rows rendered at once while the sound plays: a run of rows keeps both
+// threads busy (Escape is still looked at after every row).
+constexpr std::uint32_t rowsPerRun = 32;
+
+// Row steps into the image, each row published as soon as it is there;
+// `goOn` as for stepRows.
+bool stepRowsInto(Sequencer& sequencer, WavImage& image, const RenderOutput& output, std::uint32_t rows,
+                  FunctionRef<bool()> goOn = nullptr)
+{
+    const auto publish = [&] {
+        image.publishRendered(sequencer.copyPosition);
+        return !goOn || goOn();
+    };
+    const bool more = stepRows(sequencer, image.data(), output, rows, publish);
+    image.publishRendered(sequencer.copyPosition);
+    return more;
+}
 
 // Milliseconds since start, as the unsigned 32-bit difference, so that the
 // wait survives the clock's wrap.
@@ -38,25 +55,18 @@ void reportPlaying(LineOutput& console, std::int64_t elapsed, std::uint32_t samp
     }
 }
 
-// One row step into the image, told to the playback; false after the
-// song's last row.
-bool stepImageRow(Sequencer& sequencer, WavImage& image, const RenderOutput& output, PlaybackPlatform& platform)
-{
-    const bool more = stepRow(sequencer, image.data(), output);
-    platform.imageFilledTo(sequencer.copyPosition);
-    return more;
-}
-
 // Renders the rows left after the lead while the sound plays; false when
 // Escape ended it.
 bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, PlaybackPlatform& platform)
 {
-    while (stepImageRow(sequencer, image, output, platform)) {
-        if (platform.escapePressed()) {
-            return false;
-        }
+    bool escaped = false;
+    const auto noEscape = [&] {
+        escaped = platform.escapePressed();
+        return !escaped;
+    };
+    while (stepRowsInto(sequencer, image, output, rowsPerRun, noEscape)) {
     }
-    return true;
+    return !escaped;
 }
 
 void waitForEnd(PlaybackPlatform& platform, std::uint32_t startTime, std::uint32_t sampleCount,
@@ -108,12 +118,9 @@ void reportRefusal(const PlayerSettings& settings, const char* reason)
 void playStartedSong(Sequencer& sequencer, const RenderOutput& output, WavImage& image,
                      PlaybackPlatform& platform, const PlayerSettings& settings)
 {
-    bool moreRows = true;
-    for (std::uint32_t leadRow = 0; leadRow < settings.leadRows && moreRows; ++leadRow) {
-        moreRows = stepImageRow(sequencer, image, output, platform);
-    }
+    const bool moreRows = stepRowsInto(sequencer, image, output, settings.leadRows);
 
-    const bool playing = platform.startPlayback(image.bytes(), image.size());
+    const bool playing = platform.startPlayback(image.bytes(), image.size(), image.rendered());
     if (!playing && settings.reportSilentPlayback && settings.errors != nullptr) {
         settings.errors->writeLine("no sound device could be opened; going on without sound");
     }

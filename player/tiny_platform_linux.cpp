@@ -55,13 +55,13 @@ public:
 
     // The samples follow the header; the player lays the image out as
     // 16-bit values.
-    bool startPlayback(const std::uint8_t* image, std::size_t size) override
+    bool startPlayback(const std::uint8_t* image, std::size_t size,
+                       const std::atomic<std::uint32_t>& rendered) override
     {
-        return size >= wavHeaderSize &&
-               feed_.start(reinterpret_cast<const std::int16_t*>(image + wavHeaderSize), (size - wavHeaderSize) / 2);
+        return size >= wavHeaderSize && feed_.start(reinterpret_cast<const std::int16_t*>(image + wavHeaderSize),
+                                                    (size - wavHeaderSize) / 2, rendered);
     }
 
-    void imageFilledTo(std::size_t samples) override { feed_.filledTo(samples); }
     void stopPlayback() override { feed_.stop(); }
     std::uint32_t milliseconds() override { return monotonicMilliseconds(); }
     void pause(std::uint32_t ms) override { sleepMilliseconds(ms); }

@@ -16,9 +16,13 @@ struct TextError {
     std::string message;  // says what was expected there
 };
 
+class InstrumentLibrary;
+
 // Parses a song text. On an error returns false, fills `error` and leaves
-// `records` untouched.
-bool parseSongText(std::string_view text, SongRecords& records, TextError& error);
+// `records` untouched. `library "NAME"` takes the instrument from `library`;
+// without one it is an error.
+bool parseSongText(std::string_view text, SongRecords& records, TextError& error,
+                   const InstrumentLibrary* library = nullptr);
 
 // Writes the records as song text; parseSongText of the result gives
 // records that encode to the same block.

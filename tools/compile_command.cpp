@@ -4,7 +4,10 @@
 #include "song/song_writer.h"
 #include "tools/c_array.h"
 #include "tools/commands.h"
+#include "tools/library_location.h"
 #include "tools/output_file.h"
+#include "tools/output_guard.h"
+#include "tools/warning_lines.h"
 
 namespace {
 
@@ -13,15 +16,22 @@ struct CompileArguments {
     std::string out;
     bool ignoreLimits = false;
     std::string format = "block";
+    bool force = false;
 };
 
 int compile(const CompileArguments& arguments)
 {
     LoadedSong input;
     std::string error;
-    const bool loaded = arguments.ignoreLimits ? loadSongFile(arguments.song, input, error)
-                                               : loadPlayableSongFile(arguments.song, input, error);
+    const bool loaded = arguments.ignoreLimits ? loadSongFile(arguments.song, input, error, &toolLibrary())
+                                               : loadPlayableSongFile(arguments.song, input, error, &toolLibrary());
     if (!loaded) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    printSongWarnings(std::cerr, input.name, *input.song);
+    if (!mayWriteOutput(arguments.out, arguments.song,
+                        arguments.format == "c" ? Written::songBlockAsC : Written::songBlock, arguments.force, error)) {
         std::cerr << error << '\n';
         return 1;
     }
@@ -52,7 +62,12 @@ void addCompileCommand(CLI::App& app, int& status)
                         "block (the default), or c: the block as a C array for a program to #include, "
                         "named after OUT's file name")
         ->check(CLI::IsMember({"block", "c"}));
-    command->footer("The block is written whole or not at all. A song that breaks the limits "
-                    "(tempo 0, empty order list, ...) is refused unless --ignore-limits is given.");
+    addForceFlag(*command, arguments.force);
+    command->footer("The block is written whole or not at all, and never over the song text read nor "
+                    "over another file that holds text, unless --force is given. A song that breaks the "
+                    "limits (tempo 0, empty order list, ...) is refused unless --ignore-limits is given. "
+                    "Warnings on standard error name what the song holds but almost surely by a slip "
+                    "(a note on an instrument it does not define, an effect that changes nothing, a "
+                    "pattern no order entry plays); the block is written all the same.");
     command->callback([&status] { status = compile(arguments); });
 }

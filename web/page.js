@@ -59,7 +59,7 @@ const state = {
   song: null,  // the description of the song heard (and shown)
   songs: new Map(),  // the descriptions of the songs loaded last, by id
   source: null,  // what the song loaded last was loaded from: {source, kind, name}
-  position: {order: 0, row: 0, sample: 0},
+  position: {order: 0, row: 0, sample: 0, song: null},  // what is heard
   playing: false,  // the sound output plays (or waits for its lead)
   ended: false,
   heard: false,  // the stream since the last seek or load has sounded
@@ -101,7 +101,7 @@ async function startAudio() {
 
 function fromOutput(message) {
   if (message.type === 'position' && state.song) {
-    state.position = {order: message.order, row: message.row, sample: message.sample};
+    state.position = {order: message.order, row: message.row, sample: message.sample, song: message.song};
     if (message.song !== state.song.id && state.songs.has(message.song)) showSong(state.songs.get(message.song));
     showPosition();
   } else if (message.type === 'sounding') {
@@ -149,7 +149,9 @@ async function seek(order, row) {
 function moved(position) {
   state.ended = position.ended;
   state.heard = false;
-  state.position = {order: position.order, row: position.row, sample: sampleAt(position.order, position.row)};
+  state.position = {
+    order: position.order, row: position.row, sample: sampleAt(position.order, position.row), song: state.song.id,
+  };
   showPosition();
   showPlaying();
 }
@@ -164,10 +166,11 @@ function sampleAt(order, row) {
 // ---- songs
 
 // Loads a song into the player. position: where to go on (else the
-// start); chase: the song plays on, and the new one takes over without a
-// gap once it has been rendered up to where the playing one is.
-async function loadSong(source, kind, name, {position = null, chase = false} = {}) {
-  const answer = await player.request({type: 'load', source, kind, position, chase});
+// start); edit: an edited version of the song, which takes over at the
+// sample being heard once it has been rendered up to there, the song
+// playing on meanwhile.
+async function loadSong(source, kind, name, {position = null, edit = false} = {}) {
+  const answer = await player.request({type: edit ? 'edit' : 'load', source, kind, position});
   if (!answer.loaded) return answer;
   state.songs.set(answer.song.id, answer.song);
   for (const id of state.songs.keys()) if (id < answer.song.id - 4) state.songs.delete(id);
@@ -235,17 +238,18 @@ function edited() {
   editTimer = setTimeout(compileEdit, EDIT_DELAY);
 }
 
-// Compiles the text; the new song goes on from the current position: while
-// the song plays, it takes over without a gap once it has caught up.
+// Compiles the text; the new song goes on from the sample being heard,
+// without a gap (after the song's end, from its start).
 async function compileEdit() {
   const text = $('editor').value;
   const edit = ++editsSent;
-  const chase = state.playing && state.heard;
-  const position = state.ended ? null : {order: state.position.order, row: state.position.row};
-  const answer = await loadSong(text, 1, state.source ? state.source.name : 'song text', {position, chase});
-  if (edit !== editsSent) return;  // a later edit is on its way
+  const position = {order: state.position.order, row: state.position.row};
+  const answer = await loadSong(text, 1, state.source ? state.source.name : 'song text',
+                                state.ended ? {} : {edit: true, position});
+  if (edit !== editsSent) return answer;  // a later edit is on its way
   if (answer.loaded) showCompiled();
   else showCompileError(answer.error);
+  return answer;
 }
 
 function showCompiled() {
@@ -523,11 +527,22 @@ window.vornel = {
   play,
   pause: async () => pause(),
   seek,
+  // A new song text, as the editor takes it after its typing pause: heard
+  // from the current position on. Resolves with the revision that will be
+  // heard (see position()).
+  async edit(text) {
+    setEditorText(text);
+    const answer = await compileEdit();
+    if (!answer.loaded) throw new Error(errorText(answer.error));
+    return {revision: answer.song.id};
+  },
   mute: (channel, muted = true) => changeChannel(channel, {muted}),
   solo: (channel, soloed = true) => changeChannel(channel, {soloed}),
+  // revision: which version of the song is heard (a new one with each
+  // accepted edit or song loaded).
   position: () => ({
     order: state.position.order, row: state.position.row,
-    seconds: state.position.sample / SAMPLE_RATE, playing: state.playing,
+    seconds: state.position.sample / SAMPLE_RATE, playing: state.playing, revision: state.position.song,
   }),
   firstSound: () => state.firstSound,
   ready: null,

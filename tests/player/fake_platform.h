@@ -4,11 +4,13 @@
 // (by `pauseAdvance` ms, so a test can make the wait end on an exact
 // millisecond), Escape presses scripted by the number of the query, and a
 // log of every call with copies of the image as it was when playback
-// started and when it was stopped. Its sound stream plays in real time by
+// started and when it was stopped, and the count of rendered samples that
+// the program had published then and at every Escape query. Its sound stream plays in real time by
 // that clock and keeps every sample it will have played; keys are typed at
 // scripted times.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -29,7 +31,9 @@ public:
 
     void write(const std::int16_t* data, std::size_t count) override
     {
-        pace_.update(samples.size(), time());
+        if (!samples.empty() && pace_.update(samples.size(), time()) >= samples.size()) {
+            ranDry += 1;
+        }
         samples.insert(samples.end(), data, data + count);
         pace_.update(samples.size(), time());
     }
@@ -47,6 +51,9 @@ public:
 
     std::vector<std::int16_t> samples;
     int drops = 0;
+    // Writes that came after everything written before had been played:
+    // the sound stopped for a moment.
+    int ranDry = 0;
     // Samples written that a drop keeps, as a device keeps what it holds.
     std::uint64_t deviceHolds = 0;
 
@@ -61,6 +68,8 @@ class FakePlatform : public Platform {
 public:
     std::uint32_t now = 0;
     std::uint32_t pauseAdvance = 0;  // 0: advance by the pause asked for
+    // Moves the clock on at every reading too, as work takes time.
+    std::uint32_t advancePerReading = 0;
     std::set<int> escapeOnQuery;  // 1-based numbers of escapePressed calls that see Escape
     bool soundStarts = true;
     // Keys typed, by the clock's time: each is read once the clock has
@@ -74,14 +83,20 @@ public:
     std::uint32_t stoppedAt = 0;
     std::vector<std::uint8_t> imageAtStart;
     std::vector<std::uint8_t> imageAtStop;
+    std::uint32_t renderedAtStart = 0;
+    std::vector<std::uint32_t> renderedAtQueries;  // while the image plays
+    std::uint32_t renderedAtStop = 0;
 
-    bool startPlayback(const std::uint8_t* image, std::size_t size) override
+    bool startPlayback(const std::uint8_t* image, std::size_t size,
+                       const std::atomic<std::uint32_t>& rendered) override
     {
         events.push_back("start");
         image_ = image;
         size_ = size;
+        rendered_ = &rendered;
         startedAt = now;
         imageAtStart.assign(image, image + size);
+        renderedAtStart = rendered.load(std::memory_order_acquire);
         return soundStarts;
     }
 
@@ -93,11 +108,17 @@ public:
         stoppedAt = now;
         if (image_ != nullptr) {
             imageAtStop.assign(image_, image_ + size_);
+            renderedAtStop = rendered_->load(std::memory_order_acquire);
         }
         image_ = nullptr;
+        rendered_ = nullptr;
     }
 
-    std::uint32_t milliseconds() override { return now; }
+    std::uint32_t milliseconds() override
+    {
+        now += advancePerReading;
+        return now;
+    }
 
     void pause(std::uint32_t ms) override
     {
@@ -109,6 +130,9 @@ public:
     {
         events.push_back("escape?");
         escapeQueries += 1;
+        if (rendered_ != nullptr) {
+            renderedAtQueries.push_back(rendered_->load(std::memory_order_acquire));
+        }
         return escapeOnQuery.count(escapeQueries) != 0;
     }
 
@@ -143,4 +167,5 @@ public:
 private:
     const std::uint8_t* image_ = nullptr;
     std::size_t size_ = 0;
+    const std::atomic<std::uint32_t>* rendered_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // The C library (include/vornel/vornel.h) over the engine: a song read and
-// checked as the players read it, rendered row by row into the sequencer's
-// whole-song buffer, from which the caller's pieces are copied.
+// checked as the players read it, rendered by a song cursor into its
+// whole-song buffer, from which the caller's pieces are copied; a seek goes
+// on from the cursor's nearest resume point.
 #include "vornel/vornel.h"
 
 #include <algorithm>
@@ -10,23 +11,16 @@
 #include <new>
 
 #include "sequencer/channel_mix.h"
-#include "sequencer/sequencer.h"
+#include "sequencer/song_cursor.h"
 #include "song/line_text.h"
 #include "song/playable_song.h"
-#include "synth/random.h"
 
 struct vornel_song {
     std::unique_ptr<Song> song;
-    Sequencer sequencer;
-    RenderOutput output;
-    ChannelMix mix;
-    // The next sample to hand out; the sequencer has rendered up to its
-    // copyPosition, never less.
+    SongCursor cursor;
+    // The next sample to hand out; the cursor has rendered up to its
+    // renderedTo(), never less.
     std::uint32_t position = 0;
-    bool moreRows = false;
-    // The song's own state of the noise generator, which is the process's
-    // one: each song's noise goes on as in a render of that song alone.
-    std::uint32_t noise = 1;
     // Set when rendering failed (memory): the song ends there.
     bool failed = false;
 };
@@ -54,45 +48,22 @@ vornel_status setChannel(vornel_song* song, int channel, bool on, void (ChannelM
         return VORNEL_ERROR_ARGUMENT;
     }
     const std::lock_guard<std::mutex> guard(engineLock);
-    (song->mix.*set)(channel - 1, on);
-    applyMixAtOnce(song->mix, song->sequencer);
+    ChannelMix mix = song->cursor.channels();
+    (mix.*set)(channel - 1, on);
+    song->cursor.setChannels(mix, false);
     return VORNEL_OK;
 }
 
-// Renders the next row into the sequencer's buffer with the song's noise.
-void stepSongRow(vornel_song& song)
+// Renders on until sample `until` is rendered or the song ends: the rows
+// that take, no more, so that a mute set next applies from the next row.
+void renderUntil(vornel_song& song, std::uint32_t until)
 {
-    setRandomState(song.noise);
-    song.moreRows = stepRow(song.sequencer, song.output.samples, song.output);
-    song.noise = randomState();
-}
-
-// Starts the song over from its first row, the channels as set.
-void restart(vornel_song& song)
-{
-    song.output = song.sequencer.start(*song.song);
-    applyMixAtOnce(song.mix, song.sequencer);
-    song.noise = 1;
-    song.position = 0;
-    song.moreRows = song.output.sampleCount > 0;
-}
-
-// Moves the song to the start of row `row` of order entry `order` by
-// rendering on without output: from where the sequencer is when the place
-// lies ahead, else from the song's start. The one place to change once the
-// engine can go back to a place by itself.
-void renderForwardTo(vornel_song& song, std::uint32_t order, std::uint32_t row)
-{
-    const Sequencer& sequencer = song.sequencer;
-    const bool ahead = song.moreRows && (sequencer.orderIndex < order ||
-                                         (sequencer.orderIndex == order && sequencer.row <= row));
-    if (!ahead) {
-        restart(song);
+    SongCursor& cursor = song.cursor;
+    const std::uint32_t rowSamples = cursor.timeline().rowSamples();
+    while (!cursor.ended() && cursor.renderedTo() < until) {
+        const std::uint64_t missing = until - cursor.renderedTo();
+        cursor.stepRun(static_cast<std::uint32_t>((missing + rowSamples - 1) / rowSamples));
     }
-    while (song.moreRows && (sequencer.orderIndex != order || sequencer.row != row)) {
-        stepSongRow(song);
-    }
-    song.position = sequencer.copyPosition;
 }
 
 }  // namespace
@@ -122,8 +93,8 @@ vornel_song* vornel_open(const void* block, size_t size, vornel_status* status, 
         song->song = std::move(read);
         // As fast as the players and `vornel render`: the same blocks, on
         // two threads where the machine has two cores.
-        song->sequencer.setRenderThreads(Sequencer::machineRenderThreads());
-        restart(*song);
+        song->cursor.setRenderThreads(Sequencer::machineRenderThreads());
+        song->cursor.start(*song->song);
         report(status, VORNEL_OK, message, message_size, "");
         return song.release();
     } catch (const std::bad_alloc&) {
@@ -134,7 +105,7 @@ vornel_song* vornel_open(const void* block, size_t size, vornel_status* status, 
 
 uint32_t vornel_length(const vornel_song* song)
 {
-    return song == nullptr ? 0 : song->output.sampleCount;
+    return song == nullptr ? 0 : song->cursor.totalSamples();
 }
 
 size_t vornel_render(vornel_song* song, int16_t* samples, size_t count)
@@ -143,19 +114,19 @@ size_t vornel_render(vornel_song* song, int16_t* samples, size_t count)
         return 0;
     }
     const std::lock_guard<std::mutex> guard(engineLock);
-    const std::uint32_t end = song->output.sampleCount;
+    const std::uint32_t end = song->cursor.totalSamples();
     const std::size_t wanted = std::min<std::size_t>(count, end - song->position);
     const std::uint32_t until = song->position + static_cast<std::uint32_t>(wanted);
     try {
-        while (!song->failed && song->moreRows && song->sequencer.copyPosition < until) {
-            stepSongRow(*song);
+        if (!song->failed) {
+            renderUntil(*song, until);
         }
     } catch (const std::bad_alloc&) {
         song->failed = true;
     }
-    const std::uint32_t ready = std::min(until, song->sequencer.copyPosition);
+    const auto ready = static_cast<std::uint32_t>(std::min<std::uint64_t>(until, song->cursor.renderedTo()));
     const std::size_t given = ready > song->position ? ready - song->position : 0;
-    std::memcpy(samples, song->output.samples + song->position, given * sizeof(int16_t));
+    std::memcpy(samples, song->cursor.samples() + song->position, given * sizeof(int16_t));
     song->position += static_cast<std::uint32_t>(given);
     return given;
 }
@@ -169,7 +140,9 @@ vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
     const std::lock_guard<std::mutex> guard(engineLock);
     try {
         song->failed = false;
-        renderForwardTo(*song, order, row);
+        SongCursor& cursor = song->cursor;
+        cursor.seek(cursor.timeline().rowOf(SongPosition{order, row}));
+        song->position = static_cast<std::uint32_t>(cursor.renderedTo());
     } catch (const std::bad_alloc&) {
         song->failed = true;
         return VORNEL_ERROR_MEMORY;
