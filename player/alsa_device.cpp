@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cerrno>
 #include <future>
 #include <memory>
 #include <thread>
@@ -46,4 +47,32 @@ void closeAlsaDevice(snd_pcm_t* pcm, std::chrono::milliseconds limit)
         closed->set_value();
     }).detach();
     done.wait_for(limit);
+}
+
+bool writeAlsaFrames(snd_pcm_t* pcm, const std::int16_t* samples, std::size_t& written, std::size_t limit,
+                     int waitMilliseconds)
+{
+    const int ready = snd_pcm_wait(pcm, waitMilliseconds);
+    if (ready < 0) {
+        // An underrun or a suspend; recover puts the device back in order.
+        return snd_pcm_recover(pcm, ready, 1) >= 0;
+    }
+    const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm);
+    if (room < 0) {
+        return snd_pcm_recover(pcm, static_cast<int>(room), 1) >= 0;
+    }
+    const std::size_t frames = static_cast<std::size_t>(room) < limit - written ? static_cast<std::size_t>(room)
+                                                                                 : limit - written;
+    if (frames == 0) {
+        return true;
+    }
+    const snd_pcm_sframes_t done = snd_pcm_writei(pcm, samples + written, frames);
+    if (done == -EAGAIN) {
+        return true;
+    }
+    if (done < 0) {
+        return snd_pcm_recover(pcm, static_cast<int>(done), 1) >= 0;
+    }
+    written += static_cast<std::size_t>(done);
+    return true;
 }

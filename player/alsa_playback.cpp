@@ -3,7 +3,6 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "player/alsa_device.h"
 
@@ -61,34 +60,6 @@ std::size_t AlsaPlayback::framesAllowedNow() const
     return static_cast<std::size_t>(std::min<std::uint64_t>({allowed, rendered, count_}));
 }
 
-// Writes what the device takes without blocking, up to `limit`; false when
-// the device has failed for good.
-bool AlsaPlayback::writeFrames(std::size_t& written, std::size_t limit)
-{
-    const int ready = snd_pcm_wait(pcm_, waitMilliseconds);
-    if (ready < 0) {
-        // An underrun or a suspend; recover puts the device back in order.
-        return snd_pcm_recover(pcm_, ready, 1) >= 0;
-    }
-    const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
-    if (room < 0) {
-        return snd_pcm_recover(pcm_, static_cast<int>(room), 1) >= 0;
-    }
-    const std::size_t frames = std::min(static_cast<std::size_t>(room), limit - written);
-    if (frames == 0) {
-        return true;
-    }
-    const snd_pcm_sframes_t done = snd_pcm_writei(pcm_, samples_ + written, frames);
-    if (done == -EAGAIN) {
-        return true;
-    }
-    if (done < 0) {
-        return snd_pcm_recover(pcm_, static_cast<int>(done), 1) >= 0;
-    }
-    written += static_cast<std::size_t>(done);
-    return true;
-}
-
 void AlsaPlayback::stream()
 {
     std::size_t written = 0;
@@ -98,7 +69,7 @@ void AlsaPlayback::stream()
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMilliseconds / 2));
             continue;
         }
-        if (!writeFrames(written, limit)) {
+        if (!writeAlsaFrames(pcm_, samples_, written, limit, waitMilliseconds)) {
             return;
         }
     }

@@ -33,7 +33,6 @@ private:
     // How far the stream may go now: the samples rendered, and no further
     // ahead of the time since start than the margin.
     std::size_t framesAllowedNow() const;
-    bool writeFrames(std::size_t& written, std::size_t limit);
 
     _snd_pcm* pcm_ = nullptr;
     const std::int16_t* samples_ = nullptr;

@@ -10,7 +10,9 @@ if(NOT EXISTS "${EMBED_SONG_PATH}")
 endif()
 
 set(EMBED_TOOL_DEPENDS "")
-if(NOT CMAKE_CROSSCOMPILING)
+# The size-first build's engine cannot read song texts: it takes the tools
+# of a host build too.
+if(NOT CMAKE_CROSSCOMPILING AND NOT VORNEL_TINY)
   add_executable(vornel_embed ${CMAKE_CURRENT_SOURCE_DIR}/embed_song.cpp)
   target_link_libraries(vornel_embed PRIVATE vornel_engine)
   set(EMBED_TOOL $<TARGET_FILE:vornel_embed>)

@@ -1,7 +1,6 @@
 // The entry point of both players. VORNEL_VERBOSE selects the build:
 // 1 for vornel_player (progress on the console, a lead of 200 rows), 0 for
 // vornel_quiet (silent, a lead of 10 rows). The command line is ignored.
-#include <iostream>
 #include <new>
 
 #include "player/embedded_song.h"
@@ -20,7 +19,7 @@ int main()
         return playSongBlock(embeddedSong, embeddedSongLength, *platform, settings);
     } catch (const std::bad_alloc&) {
         if (settings.errors != nullptr) {
-            *settings.errors << "not enough memory to play the song" << std::endl;
+            settings.errors->writeLine("not enough memory to play the song");
         }
         return 1;
     }

@@ -8,14 +8,13 @@
 #include "player/key_press.h"
 #include "player/sound_stream.h"
 
-// What the players take from the operating system: asynchronous playback of
-// a WAV image held in memory, a millisecond clock, a pause, the Escape key
-// and how much memory there is; and, for the interactive player, a stream
-// of sound fed while it plays and the keys typed. One implementation per
-// system, and a fake for the tests.
-class Platform {
+// What the players take from the operating system to play a WAV image:
+// asynchronous playback of the image held in memory, a millisecond clock, a
+// pause and the Escape key. One implementation per system, and a fake for
+// the tests.
+class PlaybackPlatform {
 public:
-    virtual ~Platform() = default;
+    virtual ~PlaybackPlatform() = default;
 
     // Starts playing the WAV image (44-byte header, then the samples) and
     // returns at once. The image stays valid and keeps being filled while it
@@ -38,7 +37,13 @@ public:
 
     // True when Escape is down or has been pressed since the last call.
     virtual bool escapePressed() = 0;
+};
 
+// All the programs take from the operating system: the above, and for the
+// interactive player a stream of sound fed while it plays and the keys
+// typed, and how much memory there is.
+class Platform : public PlaybackPlatform {
+public:
     // Opens the sound device for a stream; null when there is none to be
     // had. A program plays either a stream or an image, not both at once.
     virtual std::unique_ptr<SoundStream> openStream() = 0;

@@ -1,9 +1,7 @@
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -11,6 +9,7 @@
 #include "player/alsa_playback.h"
 #include "player/alsa_stream.h"
 #include "player/memory_budget.h"
+#include "player/posix_clock.h"
 #include "player/system_platform.h"
 #include "player/terminal_keys.h"
 
@@ -28,8 +27,8 @@ public:
     bool startPlayback(const std::uint8_t* image, std::size_t size,
                        const std::atomic<std::uint32_t>& rendered) override;
     void stopPlayback() override;
-    std::uint32_t milliseconds() override;
-    void pause(std::uint32_t ms) override;
+    std::uint32_t milliseconds() override { return monotonicMilliseconds(); }
+    void pause(std::uint32_t ms) override { sleepMilliseconds(ms); }
     bool escapePressed() override { return keys_.escapePressed(); }
     std::unique_ptr<SoundStream> openStream() override { return AlsaStream::open(); }
     KeyPress nextKey() override { return keys_.nextKey(); }
@@ -117,21 +116,6 @@ void LinuxPlatform::stopPlayback()
 {
     const std::lock_guard<std::mutex> guard(soundLock_);
     sound_.stop();
-}
-
-std::uint32_t LinuxPlatform::milliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms);
-}
-
-void LinuxPlatform::pause(std::uint32_t ms)
-{
-    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
 }
 
 }  // namespace

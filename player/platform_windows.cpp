@@ -9,6 +9,7 @@
 
 #include "player/memory_budget.h"
 #include "player/system_platform.h"
+#include "player/windows_playback.h"
 
 namespace {
 
@@ -96,25 +97,8 @@ private:
 
 // The system's own asynchronous playback of a WAV image in memory, its
 // millisecond clock, Sleep, the Escape key state and the console's keys.
-class WindowsPlatform final : public Platform {
+class WindowsPlatform final : public WindowsPlayback<Platform> {
 public:
-    ~WindowsPlatform() override { stopPlayback(); }
-
-    // The system reads the image by itself, at the pace of the sound: it
-    // counts on the lead of rows rendered before and on rendering faster
-    // than the sound plays.
-    bool startPlayback(const std::uint8_t* image, std::size_t, const std::atomic<std::uint32_t>&) override
-    {
-        return PlaySoundA(reinterpret_cast<LPCSTR>(image), nullptr, SND_MEMORY | SND_ASYNC) != FALSE;
-    }
-
-    // Playing no image stops the one that plays.
-    void stopPlayback() override { PlaySoundA(nullptr, nullptr, 0); }
-
-    std::uint32_t milliseconds() override { return timeGetTime(); }
-    void pause(std::uint32_t ms) override { Sleep(ms); }
-    bool escapePressed() override { return GetAsyncKeyState(VK_ESCAPE) != 0; }
-
     std::unique_ptr<SoundStream> openStream() override { return WaveOutStream::open(); }
 
     KeyPress nextKey() override

@@ -1,19 +1,9 @@
 #include "player/player.h"
 
-#include <atomic>
-#include <cstring>
-#include <functional>
-#include <iostream>
-#include <memory>
-#include <new>
-#include <string>
-
-#include "player/memory_budget.h"
-#include "player/wav_header.h"
+#include "player/console.h"
+#include "player/wav_image.h"
 #include "sequencer/sequencer.h"
-#include "sequencer/zeroed_vector.h"
-#include "song/song_limits.h"
-#include "song/song_loader.h"
+#include "song/line_text.h"
 
 namespace {
 
@@ -23,46 +13,14 @@ constexpr std::int64_t sampleRate = 44100;
 // threads busy (Escape is still looked at after every row).
 constexpr std::uint32_t rowsPerRun = 32;
 
-// The WAV image: header and samples in one block. It is held as 16-bit
-// values so that the data area is properly typed for the row step; the
-// header fills the first 22 of them. Allocated as zeros from the system:
-// were the playback ever to overtake the rendering, it would play silence,
-// not stale memory; and no page is touched before a row is copied into it.
-// The count of samples rendered into it is published for a sound that
-// reads the image on another thread.
-class WavImage {
-public:
-    explicit WavImage(std::uint32_t sampleCount)
-        : values_(headerValues + std::size_t{sampleCount}), size_(wavHeaderSize + 2 * std::size_t{sampleCount})
-    {
-        const auto header = wavHeader(sampleCount);
-        std::memcpy(values_.data(), header.data(), header.size());
-    }
-
-    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(values_.data()); }
-    std::size_t size() const { return size_; }
-    std::int16_t* data() { return values_.data() + headerValues; }
-
-    // The first `count` samples are in the image (release: they are
-    // written before the count can be seen).
-    void publishRendered(std::uint32_t count) { rendered_.store(count, std::memory_order_release); }
-    const std::atomic<std::uint32_t>& rendered() const { return rendered_; }
-
-private:
-    static constexpr std::size_t headerValues = wavHeaderSize / sizeof(std::int16_t);
-    ZeroedVector<std::int16_t> values_;
-    std::size_t size_;
-    std::atomic<std::uint32_t> rendered_{0};
-};
-
 // Row steps into the image, each row published as soon as it is there;
 // `goOn` as for stepRows.
 bool stepRowsInto(Sequencer& sequencer, WavImage& image, const RenderOutput& output, std::uint32_t rows,
-                  const std::function<bool()>& goOn = nullptr)
+                  FunctionRef<bool()> goOn = nullptr)
 {
     const auto publish = [&] {
         image.publishRendered(sequencer.copyPosition);
-        return goOn == nullptr || goOn();
+        return !goOn || goOn();
     };
     const bool more = stepRows(sequencer, image.data(), output, rows, publish);
     image.publishRendered(sequencer.copyPosition);
@@ -71,7 +29,7 @@ bool stepRowsInto(Sequencer& sequencer, WavImage& image, const RenderOutput& out
 
 // Milliseconds since start, as the unsigned 32-bit difference, so that the
 // wait survives the clock's wrap.
-std::int64_t elapsedSince(Platform& platform, std::uint32_t startTime)
+std::int64_t elapsedSince(PlaybackPlatform& platform, std::uint32_t startTime)
 {
     return static_cast<std::int64_t>(static_cast<std::uint32_t>(platform.milliseconds() - startTime));
 }
@@ -86,20 +44,20 @@ bool songHasPlayed(WaitEnd waitEnd, std::int64_t elapsed, std::uint32_t sampleCo
 }
 
 // Prints "Playing: N %" when the elapsed share has grown by a whole percent.
-void reportPlaying(std::ostream& console, std::int64_t elapsed, std::uint32_t sampleCount,
+void reportPlaying(LineOutput& console, std::int64_t elapsed, std::uint32_t sampleCount,
                    std::int32_t& lastPlayingPercent)
 {
     const std::int64_t n = sampleCount;
     const auto p = static_cast<std::int32_t>(elapsed * sampleRate / n / 10);
     if (p > lastPlayingPercent) {
         lastPlayingPercent = p;
-        console << "Playing: " << p << " %" << std::endl;
+        writePercentLine(console, "Playing: ", p);
     }
 }
 
 // Renders the rows left after the lead while the sound plays; false when
 // Escape ended it.
-bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, Platform& platform)
+bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, PlaybackPlatform& platform)
 {
     bool escaped = false;
     const auto noEscape = [&] {
@@ -111,7 +69,7 @@ bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& outp
     return !escaped;
 }
 
-void waitForEnd(Platform& platform, std::uint32_t startTime, std::uint32_t sampleCount,
+void waitForEnd(PlaybackPlatform& platform, std::uint32_t startTime, std::uint32_t sampleCount,
                 const PlayerSettings& settings)
 {
     std::int32_t lastPlayingPercent = -1;
@@ -136,8 +94,8 @@ PlayerSettings verbosePlayerSettings()
     PlayerSettings settings;
     settings.leadRows = 200;
     settings.waitEnd = WaitEnd::songLengthPassed;
-    settings.console = &std::cout;
-    settings.errors = &std::cerr;
+    settings.console = &standardOutput();
+    settings.errors = &standardError();
     return settings;
 }
 
@@ -149,66 +107,33 @@ PlayerSettings quietPlayerSettings()
     return settings;
 }
 
-int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& platform,
-                  const PlayerSettings& settings)
+void reportRefusal(const PlayerSettings& settings, const char* reason)
 {
-    std::string problem;
-    std::unique_ptr<Song> song = readPlayableBlock(block, length, problem);
-    if (!song) {
-        if (settings.errors != nullptr) {
-            *settings.errors << "song refused: " << problem << std::endl;
-        }
-        return 1;
+    if (settings.errors != nullptr) {
+        char line[200];
+        settings.errors->writeLine((LineText(line, sizeof line) << "song refused: " << reason).text());
     }
+}
 
-    const std::string shortage = memoryShortage(renderMemoryNeed(*song), platform.memoryAvailable());
-    if (!shortage.empty()) {
-        if (settings.errors != nullptr) {
-            *settings.errors << "song refused: " << shortage << std::endl;
-        }
-        return 1;
-    }
+void playStartedSong(Sequencer& sequencer, const RenderOutput& output, WavImage& image,
+                     PlaybackPlatform& platform, const PlayerSettings& settings)
+{
+    const bool moreRows = stepRowsInto(sequencer, image, output, settings.leadRows);
 
-    // The whole-song buffers and the image are all that is allocated in
-    // bulk, and all before the sound starts reading the image.
-    Sequencer sequencer;
-    sequencer.renderProgress = settings.console;
-    // The rendering shares the channels out between two threads where the
-    // machine has two cores, so the lead is rendered sooner; the samples are
-    // the same.
-    sequencer.setRenderThreads(Sequencer::machineRenderThreads());
-    RenderOutput output;
-    std::unique_ptr<WavImage> image;
-    try {
-        output = sequencer.start(*song);
-        image = std::make_unique<WavImage>(output.sampleCount);
-    } catch (const std::bad_alloc&) {
-        if (settings.errors != nullptr) {
-            *settings.errors << "not enough memory to play the song" << std::endl;
-        }
-        return 1;
-    }
-    const std::uint32_t n = output.sampleCount;
-
-    const bool moreRows = stepRowsInto(sequencer, *image, output, settings.leadRows);
-
-    const bool playing = platform.startPlayback(image->bytes(), image->size(), image->rendered());
+    const bool playing = platform.startPlayback(image.bytes(), image.size(), image.rendered());
     if (!playing && settings.reportSilentPlayback && settings.errors != nullptr) {
-        *settings.errors << "no sound device could be opened; going on without sound" << std::endl;
+        settings.errors->writeLine("no sound device could be opened; going on without sound");
     }
     const std::uint32_t startTime = platform.milliseconds();
 
-    const bool escaped = moreRows && !renderAhead(sequencer, *image, output, platform);
+    const bool escaped = moreRows && !renderAhead(sequencer, image, output, platform);
     if (!escaped) {
-        waitForEnd(platform, startTime, n, settings);
+        waitForEnd(platform, startTime, output.sampleCount, settings);
     }
 
     if (settings.console != nullptr) {
-        *settings.console << "Playback ended." << std::endl;
+        settings.console->writeLine("Playback ended.");
     }
     // The sound reads the image until it is stopped.
     platform.stopPlayback();
-    image.reset();
-    song.reset();
-    return 0;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 
 #include "player/platform.h"
+#include "sequencer/line_output.h"
+
+class Sequencer;
+class WavImage;
+struct RenderOutput;
 
 // How the wait for the end of the sound decides that the song has played.
 enum class WaitEnd {
@@ -20,9 +24,9 @@ struct PlayerSettings {
     std::uint32_t leadRows = 200;
     WaitEnd waitEnd = WaitEnd::songLengthPassed;
     // "Rendered: ", "Playing: " and "Playback ended." lines; none when null.
-    std::ostream* console = nullptr;
+    LineOutput* console = nullptr;
     // The one line about a song that cannot be played; none when null.
-    std::ostream* errors = nullptr;
+    LineOutput* errors = nullptr;
     // Also say on errors when no sound could be started (vornel play).
     bool reportSilentPlayback = false;
 };
@@ -37,3 +41,14 @@ PlayerSettings quietPlayerSettings();
 // memory the platform can give) or its buffers cannot be allocated.
 int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& platform,
                   const PlayerSettings& settings);
+
+// What the entry point does once the sequencer has started and the image
+// is allocated: renders the lead into the image, starts the sound, renders
+// the rest while it plays, waits for the song's length or Escape, says
+// "Playback ended." and stops the sound. The caller then releases the image
+// and the song.
+void playStartedSong(Sequencer& sequencer, const RenderOutput& output, WavImage& image,
+                     PlaybackPlatform& platform, const PlayerSettings& settings);
+
+// Writes "song refused: " and the reason on settings.errors, if any.
+void reportRefusal(const PlayerSettings& settings, const char* reason);

@@ -3,8 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "player/escape_scanner.h"
 
@@ -20,29 +20,35 @@ bool inputArrivesWithin(int milliseconds)
     return poll(&input, 1, milliseconds) > 0 && (input.revents & POLLIN) != 0;
 }
 
-// Appends whatever bytes standard input holds right now.
-void readAvailable(std::vector<std::uint8_t>& bytes)
+// Bytes typed and read at once, in a buffer of their own: the players read
+// keys without the heap. Far more than a person types between two looks;
+// what does not fit is read the next time.
+struct TypedBytes {
+    std::uint8_t bytes[1024];
+    std::size_t count = 0;
+};
+
+// Appends whatever bytes standard input holds right now, as far as they fit.
+void readAvailable(TypedBytes& typed)
 {
-    std::uint8_t chunk[64];
-    for (;;) {
-        const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    while (typed.count < sizeof typed.bytes) {
+        const ssize_t got = read(STDIN_FILENO, typed.bytes + typed.count, sizeof typed.bytes - typed.count);
         if (got <= 0) {
             return;
         }
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        typed.count += static_cast<std::size_t>(got);
     }
 }
 
 // Reads what was typed, waiting a moment for the rest of a key sequence
 // that has begun to arrive.
-std::vector<std::uint8_t> readTyped()
+void readTyped(TypedBytes& typed)
 {
-    std::vector<std::uint8_t> bytes;
-    readAvailable(bytes);
-    while (endsInsideKeySequence(bytes.data(), bytes.size()) && inputArrivesWithin(sequenceWaitMilliseconds)) {
-        readAvailable(bytes);
+    readAvailable(typed);
+    while (endsInsideKeySequence(typed.bytes, typed.count) && typed.count < sizeof typed.bytes &&
+           inputArrivesWithin(sequenceWaitMilliseconds)) {
+        readAvailable(typed);
     }
-    return bytes;
 }
 
 }  // namespace
@@ -77,17 +83,19 @@ bool TerminalKeys::escapePressed()
     if (!changed_) {
         return false;
     }
-    const std::vector<std::uint8_t> bytes = readTyped();
-    return containsEscapeKey(bytes.data(), bytes.size());
+    TypedBytes typed;
+    readTyped(typed);
+    return containsEscapeKey(typed.bytes, typed.count);
 }
 
 KeyPress TerminalKeys::nextKey()
 {
     if (typed_.empty() && changed_) {
-        const std::vector<std::uint8_t> bytes = readTyped();
-        for (std::size_t i = 0; i < bytes.size();) {
+        TypedBytes typed;
+        readTyped(typed);
+        for (std::size_t i = 0; i < typed.count;) {
             KeyPress key;
-            i += decodeKey(bytes.data() + i, bytes.size() - i, key);
+            i += decodeKey(typed.bytes + i, typed.count - i, key);
             if (key.kind != KeyPress::Kind::none) {
                 typed_.push_back(key);
             }

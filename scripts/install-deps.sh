@@ -7,7 +7,7 @@ set -euo pipefail
 
 play_packages=(g++ cmake ninja-build libasound2-dev libcli11-dev)
 test_packages=(
-  pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  pkg-config xz-utils libgtest-dev libgmock-dev libbenchmark-dev
   alsa-utils tmux
   g++-mingw-w64-x86-64 wine wine64
   clang libclang-rt-14-dev

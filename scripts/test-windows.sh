@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Windows programs: cross-builds them with mingw-w64 (once with the
 # shipped song, as the default target of a cross build, and once around the
-# short test song) and runs the short ones under Wine, in a fresh prefix and
-# with no display: both exit with 0, vornel_player shows its console lines,
-# vornel_quiet shows nothing, and the sound that Wine's ALSA driver plays
-# into a file equals `vornel render --raw` of the same song; and the shipped
-# song rendered on Windows gives the Linux samples with every kernel table;
-# vornel.exe renders, compiles and dumps songs as the Linux tool does.
+# short test song; both again as the size-first build, -DVORNEL_TINY=ON)
+# and runs the short ones under Wine, in a fresh prefix and with no display:
+# each exits with 0, vornel_player shows its console lines, vornel_quiet
+# shows nothing, and the sound that Wine's ALSA driver plays into a file
+# equals `vornel render --raw` of the same song; and the shipped song
+# rendered on Windows gives the Linux samples with every kernel table, and
+# with the size-first engine; vornel.exe renders, compiles and dumps songs
+# as the Linux tool does.
 #
 # Uses the tools of the host build in build/ (VORNEL_HOST_BUILD to choose
 # another), building what is missing.
@@ -34,6 +36,14 @@ cmake -S . -B build-windows-short -G Ninja -DVORNEL_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORNEL_HOST_TOOLS="$host" -DVORNEL_SONG="$song" >/dev/null
 cmake --build build-windows-short -j "$jobs" --target vornel_player vornel_quiet
 
+echo "== size-first cross builds, with the shipped song and with the short test song"
+for tiny in build-windows-tiny:data/song.bin build-windows-tiny-short:"$song"; do
+  cmake -S . -B "${tiny%%:*}" -G Ninja -DVORNEL_WERROR=ON -DVORNEL_TINY=ON \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORNEL_HOST_TOOLS="$host" -DVORNEL_SONG="${tiny#*:}" >/dev/null
+  cmake --build "${tiny%%:*}" -j "$jobs"
+done
+ls -l build-windows-tiny/player/vornel_player.exe build-windows-tiny/player/vornel_quiet.exe
+
 echo "== run under Wine"
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winepulse.drv=d"
@@ -45,24 +55,28 @@ wineboot --init >/dev/null 2>&1
 wineserver --wait
 
 "$host/tools/vornel" render --quiet --raw "$song" "$work/expected.raw" >/dev/null 2>&1
-# run_under_wine PROGRAM: runs it once, capturing its sound and console.
+# run_under_wine BUILD PROGRAM: runs it once, capturing its sound and
+# console into $work/BUILD-PROGRAM.*.
 run_under_wine() {
   local status=0
-  ALSA_CAPTURE_FILE="$work/$1.raw" wine "build-windows-short/player/$1.exe" \
-    </dev/null >"$work/$1.out" 2>"$work/$1.err" || status=$?
-  [ "$status" -eq 0 ] || fail "$1.exe exited with $status: $(tail -3 "$work/$1.err")"
+  ALSA_CAPTURE_FILE="$work/$1-$2.raw" wine "$1/player/$2.exe" \
+    </dev/null >"$work/$1-$2.out" 2>"$work/$1-$2.err" || status=$?
+  [ "$status" -eq 0 ] || fail "$1: $2.exe exited with $status: $(tail -3 "$work/$1-$2.err")"
 }
 
-for program in vornel_player vornel_quiet; do
-  run_under_wine "$program"
-  if ! cmp -s "$work/expected.raw" "$work/$program.raw"; then
-    # Wine's sound system, just started, has once delivered nothing to the
-    # device: one more run tells that apart from a fault of the program.
-    echo "$program.exe: captured sound differs from the render; running it once more"
-    run_under_wine "$program"
-    cmp "$work/expected.raw" "$work/$program.raw" || fail "$program.exe: captured sound differs from the render"
-  fi
-  tr -d '\r' <"$work/$program.out" >"$work/$program.lines"
+for build in build-windows-short build-windows-tiny-short; do
+  for program in vornel_player vornel_quiet; do
+    run_under_wine "$build" "$program"
+    if ! cmp -s "$work/expected.raw" "$work/$build-$program.raw"; then
+      # Wine's sound system, just started, has once delivered nothing to the
+      # device: one more run tells that apart from a fault of the program.
+      echo "$build: $program.exe: captured sound differs from the render; running it once more"
+      run_under_wine "$build" "$program"
+      cmp "$work/expected.raw" "$work/$build-$program.raw" \
+        || fail "$build: $program.exe: captured sound differs from the render"
+    fi
+    tr -d '\r' <"$work/$build-$program.out" >"$work/$build-$program.lines"
+  done
 done
 
 # The shipped song rendered on Windows, with every instruction set the
@@ -74,7 +88,11 @@ for kernels in avx512 avx2 generic plain; do
   cmp -s "$work/shipped.raw" "$work/shipped-$kernels.raw" \
     || fail "the shipped song rendered on Windows with $kernels kernels differs from the Linux render"
 done
-echo "Windows renders the shipped song to the Linux samples with every kernel table"
+wine build-windows-tiny/player/vornel_render_embedded.exe </dev/null >"$work/shipped-tiny.raw" 2>"$work/render.err" \
+  || fail "the size-first vornel_render_embedded.exe failed: $(tail -3 "$work/render.err")"
+cmp -s "$work/shipped.raw" "$work/shipped-tiny.raw" \
+  || fail "the shipped song rendered by the size-first engine on Windows differs from the Linux render"
+echo "Windows renders the shipped song to the Linux samples with every kernel table and the size-first engine"
 
 # vornel.exe renders the test songs to the bytes of the Linux tool, and
 # compiles and dumps the shipped song as it does.
@@ -108,10 +126,13 @@ done
 cmp -s tests/songs/two_voices.txt "$work/first.txt" || fail "vornel.exe changed a song text it refused to write over"
 echo "vornel.exe writes over no song text"
 
-lines="$work/vornel_player.lines"
-[ ! -s "$work/vornel_quiet.lines" ] || fail "vornel_quiet.exe printed: $(head -3 "$work/vornel_quiet.lines")"
-[ "$(head -1 "$lines")" = "Rendered: 0 %" ] || fail "first line: $(head -1 "$lines")"
-[ "$(tail -1 "$lines")" = "Playback ended." ] || fail "last line: $(tail -1 "$lines")"
-grep -q '^Playing: [0-9]* %$' "$lines" || fail "no Playing lines"
-grep -vE '^(Rendered|Playing): [0-9]+ %$|^Playback ended\.$' "$lines" && fail "unexpected line"
-echo "Windows programs: exit 0, console lines, captured sound equals the render"
+for build in build-windows-short build-windows-tiny-short; do
+  lines="$work/$build-vornel_player.lines"
+  quiet="$work/$build-vornel_quiet.lines"
+  [ ! -s "$quiet" ] || fail "$build: vornel_quiet.exe printed: $(head -3 "$quiet")"
+  [ "$(head -1 "$lines")" = "Rendered: 0 %" ] || fail "$build: first line: $(head -1 "$lines")"
+  [ "$(tail -1 "$lines")" = "Playback ended." ] || fail "$build: last line: $(tail -1 "$lines")"
+  grep -q '^Playing: [0-9]* %$' "$lines" || fail "$build: no Playing lines"
+  grep -vE '^(Rendered|Playing): [0-9]+ %$|^Playback ended\.$' "$lines" && fail "$build: unexpected line"
+done
+echo "Windows programs, full and size-first: exit 0, console lines, captured sound equals the render"

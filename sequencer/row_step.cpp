@@ -1,6 +1,4 @@
 #include <cstring>
-#include <functional>
-#include <ostream>
 
 #include "sequencer/sequencer.h"
 
@@ -16,7 +14,7 @@ void reportProgress(Sequencer& sequencer, const RenderOutput& output)
     const std::int32_t p = renderedPercent(sequencer.copyPosition, output.sampleCount);
     if (p > sequencer.lastRenderedPercent) {
         sequencer.lastRenderedPercent = p;
-        *sequencer.renderProgress << "Rendered: " << p << " %" << std::endl;
+        writePercentLine(*sequencer.renderProgress, "Rendered: ", p);
     }
 }
 
@@ -55,7 +53,7 @@ bool stepRow(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& 
 }
 
 bool stepRows(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output, std::uint32_t rows,
-              const std::function<bool()>& goOn)
+              FunctionRef<bool()> goOn)
 {
     // Around each row, what the row step does: its progress line before it,
     // its cells, the move to the next row, and once it is rendered, its copy
@@ -65,7 +63,7 @@ bool stepRows(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput&
     class Steps final : public RowSteps {
     public:
         Steps(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output, std::uint32_t rows,
-              const std::function<bool()>& goOn)
+              FunctionRef<bool()> goOn)
             : sequencer_(sequencer), imageData_(imageData), output_(output), rows_(rows), goOn_(goOn)
         {
         }
@@ -104,7 +102,7 @@ bool stepRows(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput&
         std::int16_t* imageData_;
         const RenderOutput& output_;
         std::uint32_t rows_;
-        const std::function<bool()>& goOn_;
+        FunctionRef<bool()> goOn_;
         std::uint32_t advanced_ = 0;
         std::uint32_t copied_ = 0;
         bool ended_ = false;

@@ -1,9 +1,10 @@
 #include "sequencer/sequencer.h"
 
+#if VORNEL_BLOCK_RENDERING
 #include <thread>
+#endif
 
 #include "sequencer/effect_hooks.h"
-#include "synth/block_kernels.h"
 #include "synth/truncate.h"
 
 namespace {
@@ -104,23 +105,31 @@ std::uint32_t Sequencer::songLength() const
 
 unsigned Sequencer::machineRenderThreads()
 {
+#if VORNEL_BLOCK_RENDERING
     return std::thread::hardware_concurrency() > 1 ? 2 : 1;
+#else
+    return 1;
+#endif
 }
 
 void Sequencer::renderRow()
 {
+#if VORNEL_BLOCK_RENDERING
     if (renderPath == RenderPath::blocks) {
         blocks_.renderRow(*this);
         return;
     }
+#endif
     renderRowSampleBySample();
 }
 
 std::uint32_t Sequencer::renderRows(std::uint32_t rows, RowSteps& steps)
 {
+#if VORNEL_BLOCK_RENDERING
     if (renderPath == RenderPath::blocks) {
         return blocks_.renderRows(*this, rows, steps);
     }
+#endif
     for (std::uint32_t done = 0; done < rows;) {
         steps.process();
         renderRowSampleBySample();

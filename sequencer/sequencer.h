@@ -2,14 +2,18 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <iosfwd>
 #include <vector>
 
+#include "synth/block_switch.h"
+#if VORNEL_BLOCK_RENDERING
 #include "sequencer/block_renderer.h"
+#endif
 #include "sequencer/channel_mute.h"
+#include "sequencer/function_ref.h"
+#include "sequencer/line_output.h"
 #include "sequencer/note_state.h"
 #include "sequencer/release_voice.h"
+#include "sequencer/row_steps.h"
 #include "sequencer/zeroed_vector.h"
 #include "song/song.h"
 
@@ -100,7 +104,11 @@ public:
     RenderPath renderPath = RenderPath::blocks;
     // Rendering by blocks may share the channels out between two threads;
     // the samples are the same either way.
+#if VORNEL_BLOCK_RENDERING
     void setRenderThreads(unsigned threads) { blocks_.setThreads(threads); }
+#else
+    void setRenderThreads(unsigned) {}
+#endif
     // The threads that pay on this machine: two where it has two cores or
     // more, else one.
     static unsigned machineRenderThreads();
@@ -110,10 +118,12 @@ public:
     std::uint32_t copyPosition = 0;
     std::int32_t lastRenderedPercent = -1;
     // Where the verbose player's "Rendered: " lines go; none when null.
-    std::ostream* renderProgress = nullptr;
+    LineOutput* renderProgress = nullptr;
 
 private:
+#if VORNEL_BLOCK_RENDERING
     BlockRenderer blocks_;
+#endif
 
     // One tick of one channel: its tick hooks, a pending retrigger, then
     // its instance and release voice mixed in from sample tickStart on.
@@ -139,7 +149,7 @@ bool stepRow(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& 
 // Sequencer is not to be stepped on). False after the song's last row or a
 // stop.
 bool stepRows(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output, std::uint32_t rows,
-              const std::function<bool()>& goOn = nullptr);
+              FunctionRef<bool()> goOn = nullptr);
 
 // The whole percent of a song of `total` samples that `copied` samples make,
 // truncated; total must not be 0.

@@ -1,5 +1,7 @@
 #include "song/song_limits.h"
 
+#include "song/line_text.h"
+
 std::uint32_t samplesPerTickAt(std::uint16_t tempo)
 {
     if (tempo == 0) {
@@ -20,29 +22,34 @@ std::uint64_t songSampleCount(const Song& song)
     return rows * 6 * samplesPerTickAt(song.tempo);
 }
 
-std::string checkSongLimits(const Song& song)
+bool songMeetsLimits(const Song& song, char* message, std::size_t size)
 {
+    LineText text(message, size);
     if (song.tempo < 1) {
-        return "tempo is 0; it must be at least 1";
+        text << "tempo is 0; it must be at least 1";
+        return false;
     }
     if (song.order.empty()) {
-        return "the order list is empty; it needs at least 1 entry";
+        text << "the order list is empty; it needs at least 1 entry";
+        return false;
     }
     for (std::size_t i = 0; i < song.order.size(); ++i) {
         const std::uint8_t entry = song.order[i];
-        if (entry >= song.patterns.size() || !song.patterns[entry]) {
-            return "order entry " + std::to_string(i) + " names pattern " + std::to_string(entry) +
-                   ", but the song has " + std::to_string(song.patterns.size()) + " patterns";
-        }
-        if (song.patterns[entry]->rowCount < 1) {
-            return "order entry " + std::to_string(i) + " names pattern " + std::to_string(entry) +
-                   ", which has 0 rows; a played pattern needs at least 1 row";
+        const bool missing = entry >= song.patterns.size() || !song.patterns[entry];
+        if (missing || song.patterns[entry]->rowCount < 1) {
+            text << "order entry " << std::uint64_t{i} << " names pattern " << std::uint64_t{entry};
+            if (missing) {
+                text << ", but the song has " << std::uint64_t{song.patterns.size()} << " patterns";
+            } else {
+                text << ", which has 0 rows; a played pattern needs at least 1 row";
+            }
+            return false;
         }
     }
     const std::uint64_t samples = songSampleCount(song);
     if (samples > maxSampleCount) {
-        return "the song is " + std::to_string(samples) + " samples long; at most " +
-               std::to_string(maxSampleCount) + " fit in a WAV file";
+        text << "the song is " << samples << " samples long; at most " << maxSampleCount << " fit in a WAV file";
+        return false;
     }
-    return {};
+    return true;
 }

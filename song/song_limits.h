@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,7 +18,15 @@ std::uint32_t samplesPerTickAt(std::uint16_t tempo);
 // would size its output (0 when an order entry names no pattern).
 std::uint64_t songSampleCount(const Song& song);
 
-// The limits a song must meet before it is rendered. Returns an empty
-// string when the song meets them all, otherwise a one-line message that
-// names the first limit it breaks.
-std::string checkSongLimits(const Song& song);
+// The limits a song must meet before it is rendered. True when the song
+// meets them all; otherwise false, with a one-line message that names the
+// first limit it breaks in `message` (`size` bytes, at least 1; cut short
+// if it does not fit). Needs no heap.
+bool songMeetsLimits(const Song& song, char* message, std::size_t size);
+
+// The same as a string: empty when the song meets the limits.
+inline std::string checkSongLimits(const Song& song)
+{
+    char message[160];
+    return songMeetsLimits(song, message, sizeof message) ? std::string() : std::string(message);
+}

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "song/file_kind.h"
+#include "song/playable_song.h"
 #include "song/song_limits.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
@@ -181,20 +182,14 @@ bool loadPlayableSongFile(const std::string& path, LoadedSong& loaded, std::stri
 std::unique_ptr<Song> readPlayableBlock(const std::uint8_t* block, std::uint32_t length, std::string& problem)
 {
     std::unique_ptr<Song> song;
+    SongRefusal refusal = SongRefusal::none;
+    char reason[160];
     try {
-        SongReader reader(block, length);
-        song = readSong(reader);
+        song = readPlayableSong(block, length, refusal, reason, sizeof reason);
     } catch (const std::bad_alloc&) {
         problem = "not enough memory to read the song";
         return nullptr;
     }
-    if (!song) {
-        problem = "the song block is cut short or holds an unknown node";
-        return nullptr;
-    }
-    problem = checkSongLimits(*song);
-    if (!problem.empty()) {
-        return nullptr;
-    }
+    problem = reason;
     return song;
 }

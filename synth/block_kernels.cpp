@@ -8,7 +8,7 @@ namespace {
 
 bool machineRuns(const BlockKernels& kernels)
 {
-#if defined(__x86_64__) || defined(_M_X64)
+#if (defined(__x86_64__) || defined(_M_X64)) && !VORNEL_ONLY_GENERIC_KERNELS
     if (&kernels == &avx512Kernels) {
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
                __builtin_cpu_supports("avx512vl");
@@ -21,14 +21,18 @@ bool machineRuns(const BlockKernels& kernels)
     return true;
 }
 
-// Fastest first.
+// Fastest first. A build that must be small takes the generic table alone.
 const BlockKernels* const allKernels[] = {
+#if VORNEL_ONLY_GENERIC_KERNELS
+    &genericKernels,
+#else
 #if defined(__x86_64__) || defined(_M_X64)
     &avx512Kernels,
     &avx2Kernels,
 #endif
     &genericKernels,
     &plainKernels,
+#endif
 };
 
 const BlockKernels& chooseKernels()
@@ -43,7 +47,7 @@ const BlockKernels& chooseKernels()
             return *kernels;
         }
     }
-    return plainKernels;
+    return *allKernels[std::size(allKernels) - 1];
 }
 
 }  // namespace

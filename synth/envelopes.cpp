@@ -6,7 +6,9 @@
 #include <new>
 
 #include "sequencer/note_state.h"
+#if VORNEL_BLOCK_RENDERING
 #include "synth/block.h"
+#endif
 
 namespace {
 
@@ -80,6 +82,7 @@ float Instrument_ADSR::sample(const NoteState& state)
     return static_cast<float>(signal * static_cast<double>(level));
 }
 
+#if VORNEL_BLOCK_RENDERING
 void Instrument_ADSR::prepareBlock(BlockContext& block)
 {
     Instrument::prepareBlock(block);
@@ -176,6 +179,7 @@ void Instrument_ADSR::advanceBlock(const BlockContext& block, float* out)
         i += stretch;
     }
 }
+#endif
 
 // -------------------------------------------------------------- Interp
 
@@ -230,6 +234,7 @@ float Instrument_Interp::sample(const NoteState& state)
     return static_cast<float>(signal * static_cast<double>(level));
 }
 
+#if VORNEL_BLOCK_RENDERING
 void Instrument_Interp::sampleBlock(BlockContext& block, float* out)
 {
     for (std::uint32_t i = 0; i < block.count; ++i) {
@@ -254,3 +259,4 @@ void Instrument_Interp::skipBlock(BlockContext& block)
     }
     Instrument::skipBlock(block);
 }
+#endif

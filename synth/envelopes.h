@@ -9,11 +9,13 @@ public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
     void reset() override;
+#if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void prepareBlock(BlockContext& block) override;
     void sampleBlock(BlockContext& block, float* out) override;
     double outputBound(const BlockContext& block) const override;
     void skipBlock(BlockContext& block) override;
+#endif
 
     std::uint32_t attack = 0;
     std::uint32_t decay = 0;
@@ -33,6 +35,7 @@ private:
     bool gateClosed() const { return gateLength != 0 && elapsed >= gateLength; }
     // Moves the envelope on by one sample and returns its level.
     float advance(bool released);
+#if VORNEL_BLOCK_RENDERING
     // Moves it on by the block, each sample's level into levels.
     void advanceBlock(const BlockContext& block, float* levels);
     // The level is +0 and stays there through the block.
@@ -41,6 +44,7 @@ private:
     // This block, the level holds input 0 silent: its outputs are not
     // worked out.
     bool silenced_ = false;
+#endif
 };
 
 // Breakpoint envelope: 16 levels joined by 15 equal linear ramps spread over
@@ -52,10 +56,12 @@ public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
     void reset() override;
+#if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
     double outputBound(const BlockContext& block) const override;
     void skipBlock(BlockContext& block) override;
+#endif
 
     std::uint32_t duration = 0;
     std::array<float, pointCount> points{};

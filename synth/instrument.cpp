@@ -4,7 +4,9 @@
 #include <new>
 
 #include "sequencer/note_state.h"
+#if VORNEL_BLOCK_RENDERING
 #include "synth/block.h"
+#endif
 
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
@@ -26,6 +28,7 @@ float Instrument::input(int index, const NoteState& state)
     return child->sample(state);
 }
 
+#if VORNEL_BLOCK_RENDERING
 template <class Visit>
 void Instrument::forEachInputRead(Visit visit)
 {
@@ -117,6 +120,7 @@ bool treeRendersBlocks(const Instrument& root)
     }
     return true;
 }
+#endif
 
 Instrument* Instrument::cloneTree() const
 {

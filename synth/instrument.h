@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "synth/block_switch.h"
+
 struct NoteState;
 struct BlockContext;
 class Instrument_Noise;
@@ -29,6 +31,7 @@ public:
     // empty, so an empty input acts as a neutral factor.
     virtual float input(int index, const NoteState& state);
 
+#if VORNEL_BLOCK_RENDERING
     // Block rendering (synth/block.h). sampleBlock writes the node's next
     // block.count outputs: the same values, and the same changes of state,
     // as that many calls of sample() with the block's note states. The kinds
@@ -57,6 +60,7 @@ public:
     // Appends the noise nodes of the tree in the order their draws come
     // within one sample.
     virtual void collectNoise(std::vector<Instrument_Noise*>& noise);
+#endif
 
     // Deep copy: shares no node with this tree. Null when memory runs out.
     Instrument* cloneTree() const;
@@ -68,6 +72,7 @@ public:
     std::array<Instrument*, inputCount> inputs{};
 
 protected:
+#if VORNEL_BLOCK_RENDERING
     // The block of input `index`: its node's outputs, or ones when the input
     // is empty.
     const float* inputBlock(int index, BlockContext& block);
@@ -80,6 +85,7 @@ protected:
     void forEachInputRead(Visit visit);
     // outputBound of input `index`, 1 for an empty input.
     double inputBound(int index, const BlockContext& block) const;
+#endif
 
     Instrument() = default;
     // Shallow copy for clone(): the copy does not own the children it
@@ -88,8 +94,10 @@ protected:
     Instrument& operator=(const Instrument&) = delete;
 };
 
+#if VORNEL_BLOCK_RENDERING
 // True when every node of the tree renders blocks.
 bool treeRendersBlocks(const Instrument& root);
+#endif
 
 // The node for a song type code (1 to 11) with empty inputs and zeroed
 // parameters; null for 0, for codes above 11 and when memory runs out.

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
+#if VORNEL_BLOCK_RENDERING
 #include "synth/block.h"
+#endif
 #include "synth/phase_sine.h"
 #include "synth/truncate.h"
 #include "synth/waveforms.h"
@@ -23,6 +25,7 @@ double reducedPhase(float phase)
     return static_cast<double>(static_cast<float>(value - periods * waveform::T));
 }
 
+#if VORNEL_BLOCK_RENDERING
 // Steps and phases of at most this size leave a silent harmonic behind (see
 // silentHarmonicsToLeaveBehind).
 constexpr double moderateStep = 0x1p60;
@@ -41,6 +44,7 @@ bool silentHarmonicAddsZero(std::uint32_t typeCode, const float* phase, std::uin
         return static_cast<double>(p) > -waveform::T && static_cast<double>(p) < waveform::T;
     });
 }
+#endif
 
 }  // namespace
 
@@ -74,9 +78,11 @@ float Instrument_Osc::square(float phase)
 
 float Instrument_Osc::sample(const NoteState& state)
 {
+#if VORNEL_BLOCK_RENDERING
     if (pendingRunCount_ != 0) {
         catchUpSilentPhases();
     }
+#endif
     // Input 1 before the harmonics and input 0 after them: noise nodes in the
     // two subtrees draw from the shared generator in this order.
     const float frequencyFactor = input(1, state);
@@ -131,6 +137,7 @@ double Instrument_Osc::phaseStep(int k, float frequencyFactor) const
     return (static_cast<double>(frequency) * waveform::T) / sampleRate;
 }
 
+#if VORNEL_BLOCK_RENDERING
 int Instrument_Osc::inputsRead(int order[inputCount]) const
 {
     order[0] = 1;
@@ -415,3 +422,4 @@ void Instrument_Osc::sampleBlock(BlockContext& block, float* out)
     addHarmonics(block, out);
     multiplyByInput(block, out);
 }
+#endif

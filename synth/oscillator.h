@@ -14,6 +14,7 @@ public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
     void reset() override;
+#if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void prepareBlock(BlockContext& block) override;
     void sampleBlock(BlockContext& block, float* out) override;
@@ -21,6 +22,7 @@ public:
     void forgoOutputs(BlockContext& block) override;
     void skipBlock(BlockContext& block) override;
     int inputsRead(int order[inputCount]) const override;
+#endif
 
     // How far harmonic k's phase moves in one sample at frequency factor f.
     double phaseStep(int k, float frequencyFactor) const;
@@ -35,6 +37,7 @@ public:
     float startPhase = 0.0f;
     std::array<float, harmonicCount> phases{};
 
+#if VORNEL_BLOCK_RENDERING
     // Brings the phases of silent harmonics up to date (see below); block
     // rendering may leave them behind.
     void catchUpSilentPhases();
@@ -53,6 +56,9 @@ private:
     bool staysWithinTurn(std::size_t h) const;
     // Adds the harmonics of the block into sum.
     void addHarmonics(BlockContext& block, float* sum) const;
+#endif
+
+private:
 
     // Set by prepareBlock: the harmonics are in this bank's lanes.
     bool prepared_ = false;

@@ -6,7 +6,9 @@
 #include <new>
 
 #include "sequencer/note_state.h"
+#if VORNEL_BLOCK_RENDERING
 #include "synth/block.h"
+#endif
 #include "synth/random.h"
 
 // --------------------------------------------------------------- Pitch
@@ -29,6 +31,7 @@ float Instrument_Pitch::sample(const NoteState& state)
     return static_cast<float>(static_cast<double>(ratio(state.pitch)) * factor);
 }
 
+#if VORNEL_BLOCK_RENDERING
 void Instrument_Pitch::sampleBlock(BlockContext& block, float* out)
 {
     // Every Pitch node of a block sees the same pitch: the first one works
@@ -65,6 +68,7 @@ double Instrument_Pitch::outputBound(const BlockContext& block) const
     }
     return static_cast<double>(ratio(highest)) * inputBound(0, block);
 }
+#endif
 
 // ----------------------------------------------------------------- Sum
 
@@ -73,6 +77,7 @@ Instrument* Instrument_Sum::clone() const
     return new (std::nothrow) Instrument_Sum(*this);
 }
 
+#if VORNEL_BLOCK_RENDERING
 int Instrument_Sum::inputsRead(int order[inputCount]) const
 {
     int read = 0;
@@ -105,6 +110,7 @@ double Instrument_Sum::outputBound(const BlockContext& block) const
     }
     return std::fabs(static_cast<double>(gain)) * total;
 }
+#endif
 
 float Instrument_Sum::sample(const NoteState& state)
 {
@@ -131,6 +137,7 @@ float Instrument_Amplify::sample(const NoteState& state)
     return static_cast<float>(static_cast<double>(input(0, state)) * static_cast<double>(gain));
 }
 
+#if VORNEL_BLOCK_RENDERING
 void Instrument_Amplify::sampleBlock(BlockContext& block, float* out)
 {
     block.kernels->multiplyBy(out, inputBlock(0, block), gain, block.count);
@@ -140,6 +147,7 @@ double Instrument_Amplify::outputBound(const BlockContext& block) const
 {
     return std::fabs(static_cast<double>(gain)) * inputBound(0, block);
 }
+#endif
 
 // --------------------------------------------------------------- Noise
 
@@ -167,6 +175,7 @@ float Instrument_Noise::sample(const NoteState& state)
     return static_cast<float>(level * static_cast<double>(noise));
 }
 
+#if VORNEL_BLOCK_RENDERING
 void Instrument_Noise::sampleBlock(BlockContext& block, float* out)
 {
     std::copy(drawn, drawn + block.count, out);
@@ -188,3 +197,4 @@ void Instrument_Noise::collectNoise(std::vector<Instrument_Noise*>& noise)
     noise.push_back(this);
     Instrument::collectNoise(noise);
 }
+#endif

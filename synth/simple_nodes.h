@@ -8,9 +8,11 @@ class Instrument_Pitch final : public Instrument {
 public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
+#if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
     double outputBound(const BlockContext& block) const override;
+#endif
 
     // The frequency ratio of a pitch: single(2^single((pitch - 57) / 12)).
     static float ratio(float pitch);
@@ -22,10 +24,12 @@ class Instrument_Sum final : public Instrument {
 public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
+#if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
     int inputsRead(int order[inputCount]) const override;
     double outputBound(const BlockContext& block) const override;
+#endif
 
     float gain = 0.0f;
 };
@@ -35,9 +39,11 @@ class Instrument_Amplify final : public Instrument {
 public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
+#if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
     double outputBound(const BlockContext& block) const override;
+#endif
 
     float gain = 0.0f;
 };
@@ -48,17 +54,21 @@ class Instrument_Noise final : public Instrument {
 public:
     Instrument* clone() const override;
     float sample(const NoteState& state) override;
+#if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
     double outputBound(const BlockContext& block) const override;
     void collectNoise(std::vector<Instrument_Noise*>& noise) override;
+#endif
 
     // One noise value as sample() makes it: gaussian values times the
     // amplitude, drawn until one lies within [-1, 1].
     float draw() const;
 
     float amplitude = 0.0f;
+#if VORNEL_BLOCK_RENDERING
     // In block rendering, the values drawn ahead for the next block (set by
     // the sequencer before each block).
     const float* drawn = nullptr;
+#endif
 };

@@ -2,6 +2,7 @@
 
 #include "song/song_loader.h"
 #include "song/song_writer.h"
+#include "tools/c_array.h"
 #include "tools/commands.h"
 #include "tools/library_location.h"
 #include "tools/output_file.h"
@@ -14,6 +15,7 @@ struct CompileArguments {
     std::string song;
     std::string out;
     bool ignoreLimits = false;
+    std::string format = "block";
     bool force = false;
 };
 
@@ -28,12 +30,17 @@ int compile(const CompileArguments& arguments)
         return 1;
     }
     printSongWarnings(std::cerr, input.name, *input.song);
-    if (!mayWriteOutput(arguments.out, arguments.song, Written::songBlock, arguments.force, error)) {
+    if (!mayWriteOutput(arguments.out, arguments.song,
+                        arguments.format == "c" ? Written::songBlockAsC : Written::songBlock, arguments.force, error)) {
         std::cerr << error << '\n';
         return 1;
     }
     const std::vector<std::uint8_t> block = encodeBlock(input.records);
-    const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
+    const std::string source =
+        arguments.format == "c" ? songBlockAsC(block, input.name, cArrayName(arguments.out)) : std::string();
+    const std::string_view bytes = arguments.format == "c"
+                                       ? std::string_view(source)
+                                       : std::string_view(reinterpret_cast<const char*>(block.data()), block.size());
     if (!writeOutputFile(arguments.out, bytes, error)) {
         std::cerr << error << '\n';
         return 1;
@@ -51,6 +58,10 @@ void addCompileCommand(CLI::App& app, int& status)
     command->add_option("OUT", arguments.out, "Song block to write; - for standard output")->required();
     command->add_flag("--ignore-limits", arguments.ignoreLimits,
                       "Write the block even if the song breaks the limits a player needs");
+    command->add_option("--format", arguments.format,
+                        "block (the default), or c: the block as a C array for a program to #include, "
+                        "named after OUT's file name")
+        ->check(CLI::IsMember({"block", "c"}));
     addForceFlag(*command, arguments.force);
     command->footer("The block is written whole or not at all, and never over the song text read nor "
                     "over another file that holds text, unless --force is given. A song that breaks the "

@@ -93,6 +93,8 @@ const char* nameOf(Written written)
         return "a song text";
     case Written::songBlock:
         return "a song block";
+    case Written::songBlockAsC:
+        return "a song block as C";
     case Written::wavFile:
         return "a WAV file";
     case Written::rawSamples:

@@ -6,6 +6,7 @@
 enum class Written {
     songText,
     songBlock,
+    songBlockAsC,
     wavFile,
     rawSamples,
 };

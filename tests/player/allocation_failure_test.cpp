@@ -23,6 +23,7 @@
 #include "player/memory_budget.h"
 #include "player/player.h"
 #include "support/random_song.h"
+#include "support/recorded_lines.h"
 #include "synth/random.h"
 #include "test_songs.h"
 
@@ -151,8 +152,8 @@ TEST(PlayerAllocationFailure, IsOneLineAndStatus1)
     // 100 rows at tempo 100: 661200 samples, a mix buffer of 2.6 MB.
     const auto block = heldToneSong(100, 100);
     FakePlatform platform;
-    std::ostringstream console;
-    std::ostringstream errors;
+    RecordedLines console;
+    RecordedLines errors;
     PlayerSettings settings = verbosePlayerSettings();
     settings.console = &console;
     settings.errors = &errors;
@@ -162,8 +163,8 @@ TEST(PlayerAllocationFailure, IsOneLineAndStatus1)
     failFrom = std::numeric_limits<std::size_t>::max();
 
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(errors.str(), "not enough memory to play the song\n");
-    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(errors.text, "not enough memory to play the song\n");
+    EXPECT_EQ(console.text, "");
     EXPECT_TRUE(platform.events.empty()) << "the sound was started";
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "fake_platform.h"
 #include "player/memory_budget.h"
 #include "player/player.h"
+#include "support/recorded_lines.h"
 #include "test_songs.h"
 
 namespace {
@@ -34,15 +34,18 @@ struct PlayerRun {
     {
         PlayerSettings settings = build == Build::verbose ? verbosePlayerSettings() : quietPlayerSettings();
         settings.reportSilentPlayback = reportSilentPlayback;
-        std::ostringstream out;
-        std::ostringstream err;
-        auto* oldOut = std::cout.rdbuf(out.rdbuf());
-        auto* oldErr = std::cerr.rdbuf(err.rdbuf());
+        // The lines each build writes, on the outputs it writes them to.
+        RecordedLines out;
+        RecordedLines err;
+        if (settings.console != nullptr) {
+            settings.console = &out;
+        }
+        if (settings.errors != nullptr) {
+            settings.errors = &err;
+        }
         status = playSongBlock(block.data(), static_cast<std::uint32_t>(block.size()), platform, settings);
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-        console = out.str();
-        errors = err.str();
+        console = out.text;
+        errors = err.text;
     }
 
     std::vector<std::string> consoleLines() const

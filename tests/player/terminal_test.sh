@@ -33,7 +33,7 @@ wait_for escape.out '^Playback ended\.$' 2000
 took=$(( $(now_ms) - sent ))
 # At once, not at the song's end (many seconds away): the bound leaves room
 # for a busy machine, where tmux alone can take a few hundred ms.
-[ "$took" -le 1000 ] || fail "Playback ended. came $took ms after Escape"
+[ "$took" -le "${ESCAPE_LIMIT_MS:-1000}" ] || fail "Playback ended. came $took ms after Escape"
 check_terminal_restored escape
 [ "$(cat escape.status)" = 0 ] || fail "exit status after Escape: $(cat escape.status)"
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "sequencer_fixture.h"
+#include "support/recorded_lines.h"
 
 namespace {
 
@@ -94,11 +95,11 @@ TEST_F(SequencerTest, RowStepCopiesEveryRenderedRowIntoTheImage)
 TEST_F(SequencerTest, ProgressLinesShowEachNewPercentFromZeroAndNever100)
 {
     play(silentSong(1000, {7}));
-    std::ostringstream progress;
+    RecordedLines progress;
     sequencer.renderProgress = &progress;
     playToEnd();
     // Seven rows: 0/7, 1/7, ... 6/7 of the song copied before each step.
-    EXPECT_EQ(progress.str(),
+    EXPECT_EQ(progress.text,
               "Rendered: 0 %\nRendered: 14 %\nRendered: 28 %\nRendered: 42 %\n"
               "Rendered: 57 %\nRendered: 71 %\nRendered: 85 %\n");
 }
@@ -106,10 +107,10 @@ TEST_F(SequencerTest, ProgressLinesShowEachNewPercentFromZeroAndNever100)
 TEST_F(SequencerTest, ProgressPrintsOnlyWhenThePercentGrows)
 {
     play(silentSong(1000, {250}));
-    std::ostringstream progress;
+    RecordedLines progress;
     sequencer.renderProgress = &progress;
     playToEnd();
-    std::istringstream lines(progress.str());
+    std::istringstream lines(progress.text);
     std::string line;
     int count = 0;
     while (std::getline(lines, line)) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// The Windows side of playing a WAV image: the system's own asynchronous
+// playback of the image in memory, its millisecond clock, Sleep and the
+// Escape key state. Written over the interface it implements, so that the
+// full platform (Platform) and the size-first players' (PlaybackPlatform)
+// share it.
+template <class Interface>
+class WindowsPlayback : public Interface {
+public:
+    ~WindowsPlayback() override { stopPlayback(); }
+
+    // The system reads the image by itself, at the pace of the sound: it
+    // counts on the lead of rows rendered before and on rendering faster
+    // than the sound plays.
+    bool startPlayback(const std::uint8_t* image, std::size_t, const std::atomic<std::uint32_t>&) override
+    {
+        return PlaySoundA(reinterpret_cast<LPCSTR>(image), nullptr, SND_MEMORY | SND_ASYNC) != FALSE;
+    }
+
+    // Playing no image stops the one that plays.
+    void stopPlayback() override { PlaySoundA(nullptr, nullptr, 0); }
+
+    std::uint32_t milliseconds() override { return timeGetTime(); }
+    void pause(std::uint32_t ms) override { Sleep(ms); }
+    bool escapePressed() override { return GetAsyncKeyState(VK_ESCAPE) != 0; }
+};
