@@ -16,9 +16,12 @@ struct TextError {
     std::string message;  // says what was expected there
 };
 
+struct SongTextMap;
+
 // Parses a song text. On an error returns false, fills `error` and leaves
-// `records` untouched.
-bool parseSongText(std::string_view text, SongRecords& records, TextError& error);
+// `records` (and `map`) untouched. Given a map, fills it with where each
+// part of the song stands in the text (song/song_text_map.h).
+bool parseSongText(std::string_view text, SongRecords& records, TextError& error, SongTextMap* map = nullptr);
 
 // Writes the records as song text; parseSongText of the result gives
 // records that encode to the same block.
