@@ -35,6 +35,7 @@ async function handle(request) {
     seek: seekAndStream,
     channel: changeChannel,
     render: renderWhole,
+    loop: setLoop,
   }[request.type](request);
   if (answer) postMessage({id: request.id, ok: true, ...answer});
 }
@@ -115,6 +116,7 @@ function restream() {
 // Renders rows until the output has AHEAD samples that it has not played.
 function pump() {
   while (streaming && output && sent - played < AHEAD) {
+    loopBack();
     if (!engine._vornel_step()) {
       streaming = false;
       output.postMessage({type: 'end', generation});
@@ -134,6 +136,27 @@ function pump() {
 
 function applyChannels(instance, fade) {
   instance._vornel_set_channels(channels.muted, channels.soloed, fade ? 1 : 0);
+}
+
+// ---- loops
+//
+// The stream goes back to the start of one order entry whenever it would
+// leave it, or to the song's start at its end.
+
+const loop = {entry: null, song: false};
+
+function setLoop(request) {
+  loop.entry = request.entry ?? null;
+  loop.song = !!request.song;
+  return {};
+}
+
+function loopBack() {
+  if (loop.entry !== null) {
+    if (engine._vornel_ended() || engine._vornel_next_order() !== loop.entry) engine._vornel_seek(loop.entry, 0);
+  } else if (loop.song && engine._vornel_ended()) {
+    engine._vornel_seek(0, 0);
+  }
 }
 
 // ---- an edited song catching up with the one that plays
@@ -211,6 +234,9 @@ async function loadAndStream(request) {
   const result = load(engine, request.source, request.kind || 0);
   if (!result.loaded) return result;
   applyChannels(engine, false);
+  // The song that plays has been rendered to its end: the edit comes too
+  // late to be heard in this playing, and the new song waits at its start.
+  if (request.chase && output && !streaming) return {...result, position: {order: 0, row: 0, ended: true}};
   if (request.position) engine._vornel_seek(request.position.order, request.position.row);
   restream();
   return {...result, position: position()};

@@ -25,6 +25,8 @@ class VornelOutput extends AudioWorkletProcessor {
     this.fadeIn = false;
     this.pauseRequested = false;
     this.untilReport = 0;
+    this.jam = null;  // the keyboard piano's notes
+    this.capture = false;  // tests: what leaves the output goes to the page too
     this.port.onmessage = (event) => this.fromPage(event.data);
   }
 
@@ -40,6 +42,10 @@ class VornelOutput extends AudioWorkletProcessor {
       }
     } else if (message.type === 'pause') {
       this.pauseRequested = this.playing;
+    } else if (message.type === 'jam') {
+      this.jam = new JamMix(message.port, this.port);
+    } else if (message.type === 'capture') {
+      this.capture = message.on;
     }
   }
 
@@ -81,6 +87,7 @@ class VornelOutput extends AudioWorkletProcessor {
       this.queued -= count;
       if (offset === row.samples.length) {
         this.queue.shift();
+        if (this.capture) this.port.postMessage({type: 'captured-row', song: row.song, start: row.start, samples: row.samples});
         if (this.worker) this.worker.postMessage({type: 'played', generation: row.generation, length: row.samples.length});
       }
     }
@@ -99,7 +106,14 @@ class VornelOutput extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0][0];
     out.fill(0);
-    if (!this.playing) return true;
+    this.playSong(out);
+    if (this.jam) this.jam.mixInto(out);
+    if (this.capture) this.port.postMessage({type: 'captured', frame: currentFrame, samples: out.slice()});
+    return true;
+  }
+
+  playSong(out) {
+    if (!this.playing) return;
     if (this.pauseRequested) {
       // Fade out what would come next, and leave it queued for the resume.
       if (this.sounding) {
@@ -109,10 +123,10 @@ class VornelOutput extends AudioWorkletProcessor {
       this.pauseRequested = false;
       this.playing = false;
       this.port.postMessage({type: 'paused'});
-      return true;
+      return;
     }
     if (!this.sounding) {
-      if (this.queued < LEAD && !this.endOfSong) return true;
+      if (this.queued < LEAD && !this.endOfSong) return;
       this.sounding = true;
       this.port.postMessage({type: 'sounding', time: currentTime});
     }
@@ -127,7 +141,56 @@ class VornelOutput extends AudioWorkletProcessor {
       this.sounding = false;
       this.port.postMessage({type: 'ended'});
     }
-    return true;
+  }
+}
+
+// The keyboard piano's notes (jam.js), each its own stream of samples,
+// added to the output as they come. The worker hears of each block played,
+// to keep rendering a short way ahead; the page hears when a note's first
+// sound leaves the output.
+class JamMix {
+  constructor(worker, page) {
+    this.worker = worker;
+    this.page = page;
+    this.notes = new Map();  // id -> {queue, offset, last, sounded}
+    worker.onmessage = (event) => this.add(event.data);
+  }
+
+  add(message) {
+    if (message.type !== 'note') return;
+    let note = this.notes.get(message.id);
+    if (!note) {
+      note = {queue: [], offset: 0, last: false, sounded: false};
+      this.notes.set(message.id, note);
+    }
+    note.queue.push(message.samples);
+    note.last = message.last;
+  }
+
+  mixInto(out) {
+    for (const [id, note] of this.notes) {
+      let written = 0;
+      while (written < out.length && note.queue.length > 0) {
+        const block = note.queue[0];
+        const count = Math.min(out.length - written, block.length - note.offset);
+        for (let i = 0; i < count; i++) {
+          const value = block[note.offset + i];
+          if (value !== 0 && !note.sounded) {
+            note.sounded = true;
+            this.page.postMessage({type: 'jam-sounding', id});
+          }
+          out[written + i] += value;
+        }
+        written += count;
+        note.offset += count;
+        if (note.offset === block.length) {
+          note.queue.shift();
+          note.offset = 0;
+          this.worker.postMessage({type: 'played', id, length: block.length});
+        }
+      }
+      if (note.last && note.queue.length === 0) this.notes.delete(id);
+    }
   }
 }
 
