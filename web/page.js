@@ -13,7 +13,7 @@ import {History} from './history.js';
 import {InstrumentPanel} from './instruments.js';
 import {OrderList} from './order_list.js';
 import {Piano} from './piano.js';
-import {lastBlock, readSongText, songBlock, startSongText} from './song_text.js';
+import {lastBlock, readSongText, songBlock, songTextReady, startSongText} from './song_text.js';
 import {keepSong, restoreSong} from './storage.js';
 import {Grid} from './grid.js';
 import {TextBox} from './text_box.js';
@@ -142,7 +142,6 @@ async function startAudio() {
   node.port.postMessage({type: 'worker', port: channel.port2}, [channel.port2]);
   node.port.onmessage = (event) => fromOutput(event.data);
   audio = {context, node, analyser};
-  piano.connect(node);
   await player.request({type: 'port', port: channel.port1}, [channel.port1]);
 }
 
@@ -327,7 +326,7 @@ let compileTimer = null;
 
 // Reads the text in the box (when it changed since it was last read).
 function readText() {
-  if (doc.read === textBox.text) return;
+  if (doc.read === textBox.text || !songTextReady()) return;
   doc.read = textBox.text;
   const song = readSongText(textBox.text);
   if (song.ok) {
@@ -389,6 +388,10 @@ function showChange() {
 
 function compileNow() {
   clearTimeout(compileTimer);
+  if (!songTextReady()) {
+    compileTimer = setTimeout(compileNow, 100);
+    return Promise.resolve({loaded: false, error: {message: 'the page is still starting'}});
+  }
   compiling = false;
   readText();
   recordTyping();
@@ -973,19 +976,17 @@ window.vornel = {
 
 // The song kept in this browser comes back; else the shipped song plays as
 // soon as the page is ready, where the browser lets a page start sound by
-// itself (elsewhere the play button starts it).
+// itself (elsewhere the play button starts it). The editor's own reader of
+// the text and the piano start after that: the first sound waits for
+// neither.
 async function start() {
   wire();
-  const shipped = fetch('song.txt').then((response) => response.text());
-  await startSongText();
-  doc.shipped = await shipped;
+  doc.shipped = await fetch('song.txt').then((response) => response.text());
   const kept = restoreSong();
   const text = kept ? kept.text : doc.shipped;
   doc.name = kept ? kept.name : 'the shipped song';
   doc.savedText = kept ? kept.savedText : doc.shipped;
   textBox.text = text;
-  readText();
-  doc.history.reset({text, name: doc.name, view: viewNow(), label: 'the start'});
   changed(null);
   // The song loads while the sound output starts.
   const loading = loadSong(text, 1);
@@ -996,20 +997,25 @@ async function start() {
   if (!answer.loaded) {
     showCompileError(answer.error);
     $('loading').hidden = true;
-    return;
-  }
-  showCompiled();
-  piano.startMidi();
-  if (kept) {
+  } else if (kept) {
+    showCompiled();
     say('Your song was kept in this browser. “Shipped song” goes back to the song the page ships with.');
     $('loading').hidden = true;
-    return;
-  }
-  if (audio.context.state === 'running') await play();
-  else {
+  } else if (audio.context.state === 'running') {
+    showCompiled();
+    await play();
+  } else {
+    showCompiled();
     $('loading').hidden = true;
     say('Press play (or space) to listen.');
   }
+
+  await startSongText();
+  readText();
+  doc.history.reset({text, name: doc.name, view: viewNow(), label: 'the start'});
+  changed(null);
+  piano.start(audio.node);
+  piano.startMidi();
 }
 
 window.vornel.ready = start().catch((error) => say(`vornel could not start: ${error.message}`, true));

@@ -32,32 +32,38 @@ export class Piano {
   constructor({settings, onMidiNote}) {
     this.settings = settings;
     this.onMidiNote = onMidiNote;
-    this.worker = new Worker('jam.js');
-    this.worker.onmessage = (event) => {
-      if (event.data.type === 'refused') this.pressed.delete(event.data.id);
-    };
+    this.worker = null;  // made by start(), once the song sounds
+    this.block = null;  // a song given before then
     this.held = new Map();  // key -> note id
     this.pressed = new Map();  // note id -> when its key went down (ms)
     this.nextId = 1;
     this.times = [];  // ms from each key to its first sound leaving the output
   }
 
-  // The sound output (worklet.js) gets the notes straight from the worker.
-  connect(node) {
+  // Starts the piano's worker (after the page's first sound, which it would
+  // only delay); the sound output (worklet.js) gets the notes straight from
+  // it.
+  start(node) {
+    this.worker = new Worker('jam.js');
+    this.worker.onmessage = (event) => {
+      if (event.data.type === 'refused') this.pressed.delete(event.data.id);
+    };
     const channel = new MessageChannel();
     this.worker.postMessage({type: 'port', port: channel.port1}, [channel.port1]);
     node.port.postMessage({type: 'jam', port: channel.port2}, [channel.port2]);
+    if (this.block) this.song(this.block);
   }
 
   // The song whose instruments the keys play, as a block.
   song(block) {
-    this.worker.postMessage({type: 'song', block: block.buffer}, [block.buffer]);
+    this.block = block;
+    if (this.worker) this.worker.postMessage({type: 'song', block: block.slice().buffer});
   }
 
   // Starts a note for `key` (a key code, or a MIDI key); false when the key
   // already holds one.
   down(key, note, time = performance.now()) {
-    if (this.held.has(key)) return false;
+    if (!this.worker || this.held.has(key)) return false;
     const id = this.nextId++;
     this.held.set(key, id);
     this.pressed.set(id, time);

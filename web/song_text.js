@@ -6,9 +6,16 @@
 
 let instance = null;
 
+// Loads the engine (vornel.js) into the page; the workers have their own.
 export async function startSongText() {
+  await new Promise((resolve, reject) => {
+    const script = Object.assign(document.createElement('script'), {src: 'vornel.js', onload: resolve, onerror: reject});
+    document.head.append(script);
+  });
   instance = await createVornel();  // eslint-disable-line no-undef
 }
+
+export const songTextReady = () => instance !== null;
 
 function put(text) {
   const bytes = new TextEncoder().encode(text);

@@ -13,33 +13,9 @@ import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 import {openBrowser, openPage} from './browser.mjs';
 import {
-  clickCell, heardAgainst, loadPaused, nativeHash, pageRenderHash, pageText, playsPast,
+  clickCell, EDITOR_SONG as SONG, heardAgainst, loadPaused, nativeHash, pageRenderHash, pageText, playsPast,
 } from './support.mjs';
 
-export const SONG = `# A test song: the comments stay where they are.
-instrument 1 = amplify gain=0.4 {  # bass
-  0: adsr attack=100 decay=2000 sustain=0.6 release=3000 {
-    0: osc sine freq=440 h1=1 h2=0.25 { 1: pitch }
-  }
-}
-instrument 2 = amplify gain=0.2 {  # lead
-  0: adsr attack=441 decay=4410 sustain=0.8 release=8820 {
-    0: osc square freq=440 h1=1 h3=0.33 { 1: pitch }
-  }
-}
-
-pattern 0 rows=16  # the verse
-00 | C-3 01 ... ...
-04 | G-2 01          # a comment on a row
-08 | A#2 01 ... ...
-
-pattern 1 rows=8 tracks=0
-00 | C-3 01
-
-order 0 1 0
-tempo 125
-volume 200
-`;
 
 let session;
 before(async () => { session = await openBrowser(); });
