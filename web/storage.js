@@ -37,11 +37,5 @@ function write() {
   }
 }
 
-export function forgetSong() {
-  clearTimeout(timer);
-  pending = null;
-  localStorage.removeItem(KEY);
-}
-
 // A page that goes away keeps what it has not kept yet.
 addEventListener('pagehide', write);
