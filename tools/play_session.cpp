@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "tools/song_range.h"
 
 namespace {
 
@@ -12,7 +11,11 @@ namespace {
 // rendered ahead on top of it).
 constexpr std::uint64_t aheadSamples = 44100 * 200 / 1000;
 constexpr std::uint32_t loopMilliseconds = 10;
-constexpr std::uint32_t watchMilliseconds = 250;
+// How often the song file is looked at: a save is seen within two looks.
+constexpr std::uint32_t watchMilliseconds = 20;
+// How long an edited song renders towards what is heard before the stream
+// is fed again: well within what is written ahead.
+constexpr std::uint32_t chaseMilliseconds = 60;
 // The stretch the level meter measures.
 constexpr std::uint64_t meterSamples = 44100 * 50 / 1000;
 // Holds more than is ever written ahead of what is heard.
@@ -27,12 +30,15 @@ PlaySession::PlaySession(Platform& platform, SoundStream& stream, PlayDisplay& d
       display_(display),
       settings_(settings),
       song_(std::move(song)),
-      timeline_(std::make_shared<SongTimeline>(*song_)),
       loopStart_(settings.start),
+      cursor_(std::make_unique<SongCursor>()),
       recent_(recentSize, 0),
       mix_(settings.mix)
 {
-    sequencer_.setRenderThreads(settings.renderThreads);
+    cursor_->setRenderThreads(settings.renderThreads);
+    cursor_->setChannels(mix_, false);
+    cursor_->start(*song_);
+    timeline_ = cursor_->sharedTimeline();
 }
 
 int PlaySession::run()
@@ -49,6 +55,7 @@ int PlaySession::run()
             break;
         }
         reloadIfChanged();
+        chaseEdit();
         if (!paused_) {
             fill();
             if (ended_ && stream_.played() >= written_) {
@@ -78,7 +85,7 @@ void PlaySession::handleKey(const KeyPress& key)
         choosingSolo_ = !choosingSolo;
     } else if (key.is('0')) {
         mix_.clearSolos();
-        applyMixFading(mix_, sequencer_);
+        cursor_->setChannels(mix_, true);
     } else if (key.kind == KeyPress::Kind::character && key.character >= '1' && key.character <= '8') {
         const int channel = key.character - '1';
         if (choosingSolo) {
@@ -86,7 +93,10 @@ void PlaySession::handleKey(const KeyPress& key)
         } else {
             mix_.toggleMute(channel);
         }
-        applyMixFading(mix_, sequencer_);
+        cursor_->setChannels(mix_, true);
+    }
+    if (edit_) {
+        edit_->cursor->setChannels(mix_, false);
     }
 }
 
@@ -103,9 +113,9 @@ void PlaySession::togglePause()
     // heard.
     dropQueued();
     const Segment& last = segments_.back();
-    const std::uint64_t resume = last.songSample + (written_ - last.streamStart);
-    if (last.timeline == timeline_ && passValid_ && resume >= passStart_ && resume <= sequencer_.copyPosition) {
-        next_ = resume;  // still in the sequencer's buffer
+    const std::uint64_t resume = songSampleAt(written_);
+    if (last.timeline == timeline_ && resume >= cursor_->renderedFrom() && resume <= cursor_->renderedTo()) {
+        next_ = resume;  // still in the cursor's buffer
     } else {
         renderTo(timeline_->sampleOf(timeline_->clamp(last.timeline->positionAt(resume))));
     }
@@ -139,18 +149,66 @@ void PlaySession::reloadIfChanged()
         return;
     }
     message_.clear();
-    const SongPosition here = currentPosition();
-    auto timeline = std::make_shared<SongTimeline>(*song);
-    loopStart_ = timeline->clamp(loopStart_);
-    const std::uint64_t target = timeline->sampleOf(timeline->clamp(here));
+    // A newer edit goes on from the one before, whose points it may share.
+    auto edit = std::make_unique<Edit>();
+    edit->song = std::move(song);
+    edit->cursor = std::make_unique<SongCursor>();
+    edit->cursor->setRenderThreads(settings_.renderThreads);
+    edit->cursor->setChannels(mix_, false);
+    edit->cursor->startEdited(*edit->song, edit_ ? *edit_->cursor : *cursor_);
+    edit_ = std::move(edit);
+    if (paused_) {
+        takeOver();
+    }
+}
 
-    dropQueued();
-    // The old song stays until the sequencer has been started on the new.
-    std::unique_ptr<Song> old = std::move(song_);
-    song_ = std::move(song);
-    timeline_ = std::move(timeline);
-    passValid_ = false;
-    renderTo(target);
+void PlaySession::chaseEdit()
+{
+    if (!edit_ || paused_) {
+        return;
+    }
+    // The edited song takes over at the sample heard next, at the earliest:
+    // it must stand at that sample's row by then.
+    const std::uint32_t began = platform_.milliseconds();
+    const Heard now = heard();
+    const SongTimeline& timeline = edit_->cursor->timeline();
+    const std::uint64_t target = carrySample(*now.timeline, now.sample, timeline);
+    const auto row = static_cast<std::uint32_t>(target / timeline.rowSamples());
+    while (!edit_->cursor->seekStep(row, 1)) {
+        if (static_cast<std::uint32_t>(platform_.milliseconds() - began) >= chaseMilliseconds) {
+            return;  // on with it at the next turn
+        }
+    }
+    takeOver();
+}
+
+void PlaySession::takeOver()
+{
+    // Nothing heard is taken back or played twice: the new song goes on
+    // from the sample that the old one would have played next.
+    std::uint64_t next = next_;
+    if (!paused_) {
+        dropQueued();
+        next = songSampleAt(written_);
+    }
+    const SongTimeline& timeline = edit_->cursor->timeline();
+    const std::uint64_t sample = carrySample(*timeline_, next, timeline);
+    loopStart_ = timeline.clamp(loopStart_);
+    // The old song goes after the cursor that plays it.
+    std::unique_ptr<Edit> old = std::make_unique<Edit>();
+    old->song = std::move(song_);
+    old->cursor = std::move(cursor_);
+    song_ = std::move(edit_->song);
+    cursor_ = std::move(edit_->cursor);
+    edit_.reset();
+    timeline_ = cursor_->sharedTimeline();
+    renderTo(sample);
+}
+
+std::uint64_t PlaySession::songSampleAt(std::uint64_t position) const
+{
+    const Segment& last = segments_.back();
+    return last.songSample + (position - last.streamStart);
 }
 
 void PlaySession::dropQueued()
@@ -166,10 +224,9 @@ void PlaySession::dropQueued()
 void PlaySession::fill()
 {
     while (!ended_ && written_ - std::min(written_, stream_.played()) < aheadSamples) {
-        if (next_ < sequencer_.copyPosition) {
-            write(std::min<std::uint64_t>(sequencer_.copyPosition - next_, aheadSamples));
-        } else if (moreRows_) {
-            moreRows_ = stepRow(sequencer_, output_.samples, output_);
+        if (next_ < cursor_->renderedTo()) {
+            write(std::min<std::uint64_t>(cursor_->renderedTo() - next_, aheadSamples));
+        } else if (cursor_->step()) {
         } else if (settings_.loop) {
             renderTo(timeline_->sampleOf(loopStart_));
         } else {
@@ -180,7 +237,7 @@ void PlaySession::fill()
 
 void PlaySession::write(std::uint64_t count)
 {
-    const std::int16_t* samples = output_.samples + next_;
+    const std::int16_t* samples = cursor_->samples() + next_;
     stream_.write(samples, static_cast<std::size_t>(count));
     for (std::uint64_t k = 0; k < count; ++k) {
         recent_[(written_ + k) % recentSize] = samples[k];
@@ -191,16 +248,9 @@ void PlaySession::write(std::uint64_t count)
 
 void PlaySession::renderTo(std::uint64_t sample)
 {
-    const std::uint64_t rowStart = sample - sample % timeline_->rowSamples();
-    if (passValid_ && rowStart >= sequencer_.copyPosition) {
-        // The rows rendered so far lead there.
-        applyMixAtOnce(mix_, sequencer_);
-        renderSilentlyTo(sequencer_, output_, rowStart, moreRows_);
-    } else {
-        output_ = startSequencerAt(sequencer_, *song_, mix_, rowStart, moreRows_);
-        passStart_ = rowStart;
-        passValid_ = true;
-    }
+    // From its row on, with the mutes set at once.
+    cursor_->setChannels(mix_, false);
+    cursor_->seek(static_cast<std::uint32_t>(sample / timeline_->rowSamples()));
     next_ = sample;
     ended_ = false;
     segments_.push_back(Segment{written_, next_, timeline_});

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "player/platform.h"
-#include "sequencer/sequencer.h"
 #include "sequencer/channel_mix.h"
-#include "tools/song_position.h"
+#include "sequencer/song_cursor.h"
+#include "song/song_position.h"
 
 // What the interactive player shows: where the song is heard, how loud, and
 // how it is set.
@@ -65,8 +65,11 @@ struct PlaySettings {
 //   channel (or take its solo back); 0 takes every solo back;
 // - a change of mute or solo fades over a few milliseconds; everything
 //   else comes out exactly as a render of the song would: a jump renders
-//   on without sound up to the new place (from the song's start when it
-//   lies behind), and so does an edited song.
+//   on without sound up to the new place, from the latest resume point
+//   before it (SongCursor);
+// - an edited song is rendered up to the sample being heard, from the
+//   latest resume point its edit cannot have touched, while the old one
+//   plays on; it then takes over from the very next sample.
 class PlaySession {
 public:
     // `song` must meet the song limits and `settings.start` lie in it.
@@ -89,19 +92,32 @@ private:
         std::shared_ptr<const SongTimeline> timeline;
     };
 
+    // An edited song rendered up to what is heard, to take over then.
+    struct Edit {
+        std::unique_ptr<Song> song;
+        std::unique_ptr<SongCursor> cursor;
+    };
+
     void handleKey(const KeyPress& key);
     void togglePause();
     void jumpEntries(int step);
     void reloadIfChanged();
+    // Renders the edited song on towards the row heard, for a while; takes
+    // over once there.
+    void chaseEdit();
+    void takeOver();
     // Drops what the stream has not yet handed to the device, with the
     // stretches that began in it; writing goes on from there.
     void dropQueued();
     void fill();
     void write(std::uint64_t count);
     // Makes `sample` the next to be written: renders without sound up to
-    // its row, from the song's start unless the rows rendered so far lead
-    // there; a new stretch of the stream begins with it.
+    // its row (SongCursor::seek); a new stretch of the stream begins with
+    // it.
     void renderTo(std::uint64_t sample);
+    // The song's sample that the stream position `position` plays, by the
+    // last stretch written.
+    std::uint64_t songSampleAt(std::uint64_t position) const;
     // What is heard now, and the place of that in the current song.
     Heard heard();
     // What the status shows: what is heard, or where a pause will go on.
@@ -117,13 +133,8 @@ private:
     std::shared_ptr<const SongTimeline> timeline_;
     SongPosition loopStart_;
 
-    Sequencer sequencer_;
-    RenderOutput output_;
-    bool moreRows_ = false;
-    // The sequencer's buffer holds the song rendered from this sample on
-    // (up to its copyPosition); false once the song has been replaced.
-    std::uint64_t passStart_ = 0;
-    bool passValid_ = false;
+    std::unique_ptr<SongCursor> cursor_;
+    std::unique_ptr<Edit> edit_;
 
     std::uint64_t next_ = 0;  // the song's sample to be written next
     std::uint64_t written_ = 0;  // the stream position after the last sample written

@@ -7,7 +7,7 @@
 
 #include "song/song.h"
 #include "sequencer/channel_mix.h"
-#include "tools/song_position.h"
+#include "song/song_position.h"
 
 // The options that choose a part of a song and its channels, shared by
 // render and play: --start ORDER[:ROW], --mute LIST, --solo LIST (and

@@ -13,13 +13,13 @@
 
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
+#include "sequencer/song_cursor.h"
 #include "song/song_loader.h"
 #include "tools/commands.h"
 #include "tools/level_text.h"
 #include "tools/output_file.h"
 #include "tools/range_options.h"
 #include "tools/renderable_song.h"
-#include "tools/song_range.h"
 #include "tools/stems.h"
 
 namespace {
@@ -86,21 +86,25 @@ struct Summary {
 // song), and keeps the samples from range.from to range.to in `image`.
 Summary render(const Song& song, const SongRange& range, std::vector<std::int16_t>& image, bool showProgress)
 {
-    Sequencer sequencer;
+    // One pass from the start: no resume point would ever be used.
+    SongCursor cursor(0);
     // The channels share out between two threads where the machine has the
     // cores for it; the samples are the same.
-    sequencer.setRenderThreads(Sequencer::machineRenderThreads());
-    bool more = false;
-    const RenderOutput output = startSequencerAt(sequencer, song, range.mix, 0, more);
+    cursor.setRenderThreads(Sequencer::machineRenderThreads());
+    cursor.setChannels(range.mix, false);
+    cursor.start(song);
     ProgressBar bar(showProgress);
-    while (more && sequencer.copyPosition < range.to) {
-        bar.show(renderedPercent(sequencer.copyPosition, static_cast<std::uint32_t>(range.to)));
-        more = stepRow(sequencer, output.samples, output);
+    while (cursor.renderedTo() < range.to) {
+        bar.show(renderedPercent(static_cast<std::uint32_t>(cursor.renderedTo()), static_cast<std::uint32_t>(range.to)));
+        if (!cursor.step()) {
+            break;
+        }
     }
     bar.clear();
     const auto first = static_cast<std::ptrdiff_t>(range.from);
     const auto last = static_cast<std::ptrdiff_t>(range.to);
-    image.assign(output.samples + first, output.samples + last);
+    image.assign(cursor.samples() + first, cursor.samples() + last);
+    const Sequencer& sequencer = cursor.sequencer();
 
     Summary summary;
     summary.samples = static_cast<std::uint32_t>(image.size());

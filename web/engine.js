@@ -13,12 +13,11 @@ importScripts('vornel.js');
 
 const AHEAD = 13230;  // samples rendered ahead of the sound (0.3 s)
 const RENDER_SLICE = 64;  // rows rendered between progress reports
-const CHASE_SLICE = 4;  // rows an edited song renders silently at a time
+const CHASE_SLICE = 4;  // rows an edited song renders at a time
+const EDIT_AHEAD = 3 * AHEAD;  // samples in hand while an edit is read and rendered
+const SCOUT_SLICE = 2;  // rows rendered ahead for resume points at a time
 
-// The instance that plays (or renders), and a spare made when first needed,
-// in which an edited song catches up with the playing one.
 let engine = null;
-let spare = null;
 let pending = createVornel().then((module) => { engine = module; });
 
 onmessage = (event) => {
@@ -32,6 +31,7 @@ async function handle(request) {
   const answer = await {
     port: connect,
     load: loadAndStream,
+    edit: editAndStream,
     seek: seekAndStream,
     channel: changeChannel,
     render: renderWhole,
@@ -45,15 +45,19 @@ function text(instance, pointer) {
 }
 
 // Loads a song into an instance (a string is a song text; bytes are told
-// apart by kind: 0 guess, 1 text, 2 block). The answer has the song's
-// description (and a block's text, for the editor), or the error with its
-// line and column (0 when not a text's).
+// apart by kind: 0 guess, 1 text, 2 block), as the song to play or as an
+// edit of it. The answer has the song's description (and a block's text,
+// for the editor), or the error with its line and column (0 when not a
+// text's). Every song loaded gets a new id: the revision heard.
 let songs = 0;
-function load(instance, source, kind) {
+let playingId = 0;  // the song the player's engine plays
+let editId = 0;  // the edited song rendered beside it, 0 for none
+function load(instance, source, kind, asEdit = false) {
   const bytes = typeof source === 'string' ? new TextEncoder().encode(source) : new Uint8Array(source);
   const pointer = instance._vornel_input(bytes.length);
   instance.HEAPU8.set(bytes, pointer);
-  if (!instance._vornel_load(typeof source === 'string' ? 1 : kind)) {
+  const form = typeof source === 'string' ? 1 : kind;
+  if (!(asEdit ? instance._vornel_edit(form) : instance._vornel_load(form))) {
     return {loaded: false, error: {
       message: text(instance, instance._vornel_error()),
       line: instance._vornel_error_line(),
@@ -61,7 +65,12 @@ function load(instance, source, kind) {
     }};
   }
   songs += 1;
-  instance.songId = songs;
+  if (asEdit && instance._vornel_editing()) {
+    editId = songs;
+  } else {
+    playingId = songs;
+    editId = 0;
+  }
   const song = {id: songs, ...JSON.parse(text(instance, instance._vornel_describe()))};
   const result = {loaded: true, song};
   if (!instance._vornel_from_text()) result.text = text(instance, instance._vornel_song_text());
@@ -77,7 +86,12 @@ function position(instance = engine) {
 let output = null;  // port to the sound output
 let generation = 0;  // of the stream of rows now flowing
 let sent = 0;  // samples sent in this stream
-let played = 0;  // samples of this stream the output has played
+let consumed = 0;  // samples of this stream the output has played or dropped
+// Where the sound was at the output's last report: a sample of a song, and
+// whether it was moving on.
+let heard = {at: 0, song: 0, playing: false, time: 0};
+let revisionStart = 0;  // the first sample of the song that plays sent in this stream
+let spliceDelta;  // set while the rows of an edited song join the stream mid-row
 let streaming = false;  // rows go on flowing until the song's end
 let waiting = false;  // a stream waits for the sound output to connect
 let streamStart = {order: 0, row: 0};
@@ -88,7 +102,8 @@ function connect(request) {
   output.onmessage = (event) => {
     const message = event.data;
     if (message.type === 'played' && message.generation === generation) {
-      played += message.length;
+      consumed = message.consumed;
+      heard = {at: message.at, song: message.song, playing: message.playing, time: performance.now()};
       pump();
     }
   };
@@ -96,26 +111,39 @@ function connect(request) {
   return {};
 }
 
-// Starts a new stream at the engine's position: the output drops what it
-// has queued, then gets rows.
+// Starts a new stream at the engine's position: the output replaces what it
+// has queued with it, then gets rows.
 function restream() {
   // A song may load while the page still starts its sound output.
   waiting = !output;
   if (waiting) return;
   generation += 1;
   sent = 0;
-  played = 0;
+  consumed = 0;
   streaming = true;
   streamStart = position();
+  revisionStart = engine._vornel_next_sample();
+  heard = {at: revisionStart, song: playingId, playing: false, time: performance.now()};
+  spliceDelta = undefined;
   output.postMessage({type: 'flush', generation});
   // After the answer to the request has gone out: the page may be waiting
   // for it to start playing.
   setTimeout(pump, 0);
+  scoutLater();
 }
 
-// Renders rows until the output has AHEAD samples that it has not played.
-function pump() {
-  while (streaming && output && sent - played < AHEAD) {
+// Samples of this stream the output has used up by now: as it reported,
+// and what it has played since, by the clock (its reports may wait behind
+// the engine's work).
+function usedUp() {
+  const since = heard.playing ? Math.floor((performance.now() - heard.time) * 44.1) : 0;
+  return Math.min(sent, consumed + since);
+}
+
+// Renders rows until the output has `ahead` samples that it has not
+// played.
+function pump(ahead = AHEAD) {
+  while (streaming && output && sent - usedUp() < ahead) {
     loopBack();
     if (!engine._vornel_step()) {
       streaming = false;
@@ -127,7 +155,7 @@ function pump() {
     const samples = new Float32Array(length);
     for (let i = 0; i < length; i++) samples[i] = pcm[i] / 32768;
     output.postMessage({
-      type: 'row', generation, samples, song: engine.songId,
+      type: 'row', generation, samples, song: playingId, spliceDelta,
       order: engine._vornel_row_order(), row: engine._vornel_row_row(), start: engine._vornel_row_start() >>> 0,
     }, [samples.buffer]);
     sent += length;
@@ -159,20 +187,40 @@ function loopBack() {
   }
 }
 
+// ---- resume points ahead
+//
+// While the engine has nothing more pressing to do, it renders the song
+// ahead of where it plays, beside it and without sound, a few rows at a
+// time: the resume points this leaves make a later jump or edit anywhere in
+// the song render only from the point before it.
+
+let scouting = false;
+
+function scoutLater() {
+  if (scouting) return;
+  scouting = true;
+  setTimeout(scoutSlice, 0);
+}
+
+function scoutSlice() {
+  scouting = false;
+  // The song that plays comes first, an edit catching up next.
+  pump();
+  if (chasing) return;
+  if (engine._vornel_scout(SCOUT_SLICE)) scoutLater();
+}
+
 // ---- an edited song catching up with the one that plays
 //
-// While a song plays, an edited one loads into the spare instance and
-// renders silently, a few rows at a time, until it stands at the row the
-// playing one renders next. Then it takes over the stream: the output plays
-// on without a gap, and the edit is heard from there.
+// An edited song loads beside the one that plays and renders from the
+// latest resume point its edit cannot have touched, a few rows at a time,
+// until it stands at the row being heard; the song that plays goes on
+// meanwhile. Then it takes over: its rows join the stream at the very sample
+// being played. Where its rows are of another length (a new tempo), it goes
+// on after the rows already sent instead, from the row that comes next.
 
 let chasing = false;
 let chaseRun = 0;  // a chase of an older edit stops
-
-async function spareInstance() {
-  if (!spare) spare = await createVornel();
-  return spare;
-}
 
 function startChase() {
   chasing = true;
@@ -181,69 +229,99 @@ function startChase() {
   setTimeout(() => chase(run), 0);
 }
 
+// Where the edited song joins: the sample heard, or the next row to send.
+// The output reported where it was a moment ago: the sound is there or a
+// little further on, never before.
+function joinAt(splices) {
+  if (!splices) return engine._vornel_next_sample();
+  // Until the output has reported on the song that plays, the sound is
+  // before its first row sent.
+  return heard.song === playingId ? heard.at : revisionStart;
+}
+
+// Where the sound is now, by the output's last report and the time since.
+function heardNow() {
+  const moved = heard.playing ? Math.floor((performance.now() - heard.time) * 44.1) : 0;
+  return joinAt(true) + moved;
+}
+
 function chase(run) {
   if (!chasing || run !== chaseRun) return;
-  const target = position();
-  if (target.ended) {
-    // The song that plays has been rendered to its end: so is the new one.
-    spare._vornel_seek(0xffff, 0);
-    takeOver();
-  } else if (spare._vornel_seek_step(target.order, target.row, CHASE_SLICE)) {
-    takeOver();
+  // The song that plays comes first, with more in hand than usual: what is
+  // queued when the edit takes over goes anyway.
+  pump(EDIT_AHEAD);
+  const splices = !!engine._vornel_edit_splices();
+  const at = joinAt(splices);
+  if (engine._vornel_chase(at, CHASE_SLICE)) {
+    takeOver(splices, at);
   } else {
     setTimeout(() => chase(run), 0);
   }
 }
 
-// The spare takes over the stream where the playing instance stands.
-function takeOver() {
+function takeOver(splices, at) {
   chasing = false;
   chaseRun += 1;
-  [engine, spare] = [spare, engine];
-  streaming = !engine._vornel_ended() && streaming;
+  spliceDelta = splices ? engine._vornel_carry(at) - at : undefined;
+  const now = heardNow() + (spliceDelta || 0);
+  engine._vornel_take_over();
+  playingId = editId;
+  editId = 0;
+  revisionStart = engine._vornel_next_sample();
+  // The rows queued go, as far as the output is concerned; the edited
+  // song's are to reach from where it stands past the sound now, and AHEAD
+  // beyond (the output drops those that end before the sound).
+  if (splices) consumed = sent;
+  streaming = !engine._vornel_ended() || loop.song || loop.entry !== null;
   if (!streaming && output) output.postMessage({type: 'end', generation});
-  postMessage({type: 'switched', song: engine.songId, position: position()});
-  pump();
+  postMessage({type: 'switched', song: playingId, position: position()});
+  pump(AHEAD + (splices ? Math.max(0, now - revisionStart) : 0));
+  scoutLater();
 }
 
-// Ends a chase at once, before the engine is sought or loaded anew: what
-// follows concerns the newest song.
-function stopChase() {
-  if (chasing) {
-    chasing = false;
-    chaseRun += 1;
-    [engine, spare] = [spare, engine];
-    postMessage({type: 'switched', song: engine.songId, position: position()});
-  }
-}
-
-// A new song, or the edited song. chase: the song plays, and the new one
-// takes over once it has caught up. Else it goes on from `position`, or
-// from the start. A song that does not load leaves the current one playing.
+// A new song: from `position`, or from the start. A song that does not load
+// leaves the current one playing.
 async function loadAndStream(request) {
-  if (request.chase && streaming && output) {
-    const instance = await spareInstance();
-    chasing = false;
-    const result = load(instance, request.source, request.kind || 0);
-    if (!result.loaded) return result;
-    applyChannels(instance, false);
-    startChase();
-    return {...result, chasing: true};
-  }
-  stopChase();
+  chasing = false;
   const result = load(engine, request.source, request.kind || 0);
   if (!result.loaded) return result;
   applyChannels(engine, false);
-  // The song that plays has been rendered to its end: the edit comes too
-  // late to be heard in this playing, and the new song waits at its start.
-  if (request.chase && output && !streaming) return {...result, position: {order: 0, row: 0, ended: true}};
   if (request.position) engine._vornel_seek(request.position.order, request.position.row);
   restream();
   return {...result, position: position()};
 }
 
+// The edited song: it takes over where the sound is, once rendered up to
+// there (the answer says `chasing`); before the sound output is connected,
+// at once where the song stands.
+async function editAndStream(request) {
+  // Reading the edit keeps the engine from rendering for a moment: the
+  // sound output gets more in hand first. What the edit changes is replaced
+  // where the sound is, however far ahead it was rendered.
+  pump(EDIT_AHEAD);
+  const result = load(engine, request.source, request.kind || 0, true);
+  if (!result.loaded) return result;
+  if (!engine._vornel_editing()) {
+    // It took the place of the song that played (no song yet, or no room
+    // for both): it goes on from where that one was.
+    if (request.position) engine._vornel_seek(request.position.order, request.position.row);
+    restream();
+    return {...result, position: position()};
+  }
+  if (output) {
+    startChase();
+    return {...result, chasing: true};
+  }
+  engine._vornel_chase(engine._vornel_next_sample(), 0xffffffff);
+  engine._vornel_take_over();
+  playingId = editId;
+  editId = 0;
+  restream();
+  return {...result, position: position()};
+}
+
 function seekAndStream(request) {
-  stopChase();
+  // An edit under way goes on towards the place now heard.
   engine._vornel_seek(request.order, request.row);
   restream();
   return {position: position()};
@@ -257,8 +335,7 @@ function changeChannel(request) {
   if ('muted' in request) channels.muted = request.muted ? channels.muted | bit : channels.muted & ~bit;
   if ('soloed' in request) channels.soloed = request.soloed ? channels.soloed | bit : channels.soloed & ~bit;
   applyChannels(engine, !request.exact);
-  if (chasing) applyChannels(spare, false);
-  if (request.exact && output && !chasing) {
+  if (request.exact && output) {
     engine._vornel_seek(streamStart.order, streamStart.row);
     restream();
   }

@@ -83,8 +83,7 @@ const state = {
   song: null,  // the description of the song heard (and shown in the status)
   songs: new Map(),  // the descriptions of the songs loaded last, by id
   latest: 0,  // the id of the song loaded last
-  position: {order: 0, row: 0, sample: 0},
-  revision: 0,  // the id of the song whose samples leave the output
+  position: {order: 0, row: 0, sample: 0, song: null},  // what is heard (song: the revision)
   playing: false,  // the sound output plays (or waits for its lead)
   ended: false,
   heard: false,  // the stream since the last seek or load has sounded
@@ -150,9 +149,8 @@ const heardAt = new Map();  // revision -> when its first row left the output (m
 
 function fromOutput(message) {
   if (message.type === 'position' && state.song) {
-    state.position = {order: message.order, row: message.row, sample: message.sample};
+    state.position = {order: message.order, row: message.row, sample: message.sample, song: message.song};
     if (!heardAt.has(message.song)) heardAt.set(message.song, performance.now());
-    state.revision = message.song;
     if (message.song !== state.song.id && state.songs.has(message.song)) showSong(state.songs.get(message.song));
     showPosition();
   } else if (message.type === 'sounding') {
@@ -249,7 +247,9 @@ async function setLoop(entry) {
 function moved(position) {
   state.ended = position.ended;
   state.heard = false;
-  state.position = {order: position.order, row: position.row, sample: sampleAt(position.order, position.row)};
+  state.position = {
+    order: position.order, row: position.row, sample: sampleAt(position.order, position.row), song: state.song.id,
+  };
   showPosition();
   showPlaying();
 }
@@ -264,10 +264,11 @@ function sampleAt(order, row) {
 // ---- songs in the player
 
 // Loads a song into the player. position: where to go on (else the
-// start); chase: the song plays on, and the new one takes over without a
-// gap once it has been rendered up to where the playing one is.
-async function loadSong(source, kind, {position = null, chase = false} = {}) {
-  const answer = await player.request({type: 'load', source, kind, position, chase});
+// start); edit: an edited version of the song, which takes over at the
+// sample being heard once it has been rendered up to there, the song
+// playing on meanwhile.
+async function loadSong(source, kind, {position = null, edit = false} = {}) {
+  const answer = await player.request({type: edit ? 'edit' : 'load', source, kind, position});
   if (!answer.loaded) return answer;
   state.songs.set(answer.song.id, answer.song);
   state.latest = answer.song.id;
@@ -289,21 +290,20 @@ function fromPlayer(event) {
 
 let editsSent = 0;
 
-// The player takes the text as the song to hear, going on from where it
-// is: while it plays, the new song takes over without a gap once it has
-// caught up. An order list now too short for the place goes on from its
-// last entry; a song heard to its end meanwhile waits at its start.
+// The player takes the text as the song to hear, going on from the sample
+// being heard: the edited song takes over there without a gap once it has
+// been rendered up to it (from the resume points the edit left alone). An
+// order list now too short for the place goes on from its last entry; a
+// song heard to its end waits at its start.
 async function compileText(text, song) {
   const edit = ++editsSent;
   const endings = state.endings;
-  let chase = state.playing && state.heard;
-  let position = state.ended ? null : {order: state.position.order, row: state.position.row};
-  if (position && position.order >= song.order.length) {
-    position = {order: song.order.length - 1, row: 0};
-    chase = false;
+  let options = state.ended ? {} : {edit: true, position: {order: state.position.order, row: state.position.row}};
+  if (options.position && options.position.order >= song.order.length) {
+    options = {position: {order: song.order.length - 1, row: 0}};
   }
   if (state.loop.entry !== null && state.loop.entry >= song.order.length) await setLoop(null);
-  const answer = await loadSong(text, 1, {position, chase});
+  const answer = await loadSong(text, 1, options);
   if (edit !== editsSent) return answer;
   if (!answer.loaded) {
     showCompileError(answer.error);
@@ -949,9 +949,11 @@ window.vornel = {
   seek,
   mute: (channel, muted = true) => changeChannel(channelIndex(channel), {muted}),
   solo: (channel, soloed = true) => changeChannel(channelIndex(channel), {soloed}),
+  // revision: which version of the song is heard (a new one with each
+  // accepted edit or song loaded).
   position: () => ({
     order: state.position.order, row: state.position.row,
-    seconds: state.position.sample / SAMPLE_RATE, playing: state.playing, revision: state.revision,
+    seconds: state.position.sample / SAMPLE_RATE, playing: state.playing, revision: state.position.song,
   }),
   // What leaves the sound output from now on (tests), until capture(false):
   // the song's rows and the output's blocks, into `captured`.
@@ -963,6 +965,8 @@ window.vornel = {
     audio.node.port.postMessage({type: 'capture', on});
   },
   captured,
+  // The sound output's port (tests listen to its reports).
+  outputPort: () => audio.node.port,
   // ms from each piano key to its first sound leaving the output, and the
   // latency the audio context reports after it.
   keyToSound: () => ({times: [...piano.times], outputLatency: audio.context.outputLatency,

@@ -39,6 +39,38 @@ EMSCRIPTEN_KEEPALIVE int vornel_load(int kind)
     return loaded ? 1 : 0;
 }
 
+// Loads the song in the input as an edited version of the newest song,
+// beside the one that plays (kind as for vornel_load). Returns 1 on success;
+// else 0, and the songs stay as they were.
+EMSCRIPTEN_KEEPALIVE int vornel_edit(int kind)
+{
+    const SongForm form = kind == 1 ? SongForm::text : kind == 2 ? SongForm::block : SongForm::guess;
+    const bool loaded = player.edit(input.data(), input.size(), form);
+    input = {};
+    return loaded ? 1 : 0;
+}
+
+// Renders the edited song at most `rows` rows towards where sample `sample`
+// of the song that plays stands in it; 1 once there.
+EMSCRIPTEN_KEEPALIVE int vornel_chase(std::uint32_t sample, std::uint32_t rows)
+{
+    return player.chase(sample, rows) ? 1 : 0;
+}
+// The edited song's sample that stands where `sample` of the song that
+// plays does.
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_carry(std::uint32_t sample)
+{
+    return static_cast<std::uint32_t>(player.carry(sample));
+}
+// 1 when the edited song can take over at any sample (rows of one length).
+EMSCRIPTEN_KEEPALIVE int vornel_edit_splices() { return player.editSplices() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int vornel_editing() { return player.editing() ? 1 : 0; }
+// The edited song plays on from where it stands.
+EMSCRIPTEN_KEEPALIVE void vornel_take_over() { player.takeOver(); }
+// Renders at most `rows` rows ahead of where the song plays, for resume
+// points; 1 while there is more of the song to render so.
+EMSCRIPTEN_KEEPALIVE int vornel_scout(std::uint32_t rows) { return player.scout(rows) ? 1 : 0; }
+
 EMSCRIPTEN_KEEPALIVE const char* vornel_error()
 {
     text = player.error();
@@ -72,6 +104,7 @@ EMSCRIPTEN_KEEPALIVE int vornel_step() { return player.step() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int vornel_ended() { return player.ended() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_order() { return player.next().entry; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_row() { return player.next().row; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_sample() { return player.nextSample(); }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_order() { return player.rowPosition().entry; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_row() { return player.rowPosition().row; }

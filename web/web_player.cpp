@@ -1,13 +1,14 @@
 #include "web/web_player.h"
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string_view>
 
 #include "song/song_limits.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
-#include "synth/random.h"
 #include "web/json_text.h"
 
 namespace {
@@ -19,83 +20,139 @@ std::string minutes(std::uint64_t samples)
 
 }  // namespace
 
-bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongForm form)
+std::unique_ptr<WebPlayer::Loaded> WebPlayer::read(const std::uint8_t* bytes, std::size_t size, SongForm form)
 {
     error_.clear();
     errorLine_ = 0;
     errorColumn_ = 0;
     if (size == 0) {
         error_ = "empty; not a song";
-        return false;
+        return nullptr;
     }
     const std::string_view source(reinterpret_cast<const char*>(bytes), size);
     const bool text = form == SongForm::text || (form == SongForm::guess && looksLikeSongText(source));
-    SongRecords records;
+    auto loaded = std::make_unique<Loaded>();
     std::vector<std::uint8_t> block;
     if (text) {
         TextError textError;
-        if (!parseSongText(source, records, textError)) {
+        if (!parseSongText(source, loaded->records, textError)) {
             error_ = textError.message;
             errorLine_ = textError.line;
             errorColumn_ = textError.column;
-            return false;
+            return nullptr;
         }
-        block = encodeBlock(records);
+        block = encodeBlock(loaded->records);
     } else {
         std::string reason;
         block.assign(bytes, bytes + size);
-        if (!decodeBlock(block.data(), static_cast<std::uint32_t>(block.size()), records, nullptr, &reason)) {
+        if (!decodeBlock(block.data(), static_cast<std::uint32_t>(block.size()), loaded->records, nullptr, &reason)) {
             error_ = reason;
-            return false;
+            return nullptr;
         }
     }
 
     SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
-    std::unique_ptr<Song> song = readSong(reader);
-    if (!song) {
+    loaded->song = readSong(reader);
+    if (!loaded->song) {
         error_ = "the song could not be read";
-        return false;
+        return nullptr;
     }
-    const std::string broken = checkSongLimits(*song);
+    const std::string broken = checkSongLimits(*loaded->song);
     if (!broken.empty()) {
         error_ = "the song cannot be played: " + broken;
-        return false;
+        return nullptr;
     }
-    if (songSampleCount(*song) > maxSamples) {
-        error_ = "the song lasts " + minutes(songSampleCount(*song)) + "; the page plays songs of up to "
+    if (songSampleCount(*loaded->song) > maxSamples) {
+        error_ = "the song lasts " + minutes(songSampleCount(*loaded->song)) + "; the page plays songs of up to "
                  + minutes(maxSamples);
+        return nullptr;
+    }
+    loaded->fromText = text;
+    loaded->cursor.setChannels(channels_, false);
+    return loaded;
+}
+
+bool WebPlayer::load(const std::uint8_t* bytes, std::size_t size, SongForm form)
+{
+    std::unique_ptr<Loaded> loaded = read(bytes, size, form);
+    if (!loaded) {
         return false;
     }
-
-    // The sequencer still points at the old song: it lets go of it in
-    // rewind(), before anything reads the song again.
-    song_ = std::move(song);
-    records_ = std::move(records);
-    fromText_ = text;
-    rewind();
+    playFromStart(std::move(loaded));
     return true;
+}
+
+bool WebPlayer::edit(const std::uint8_t* bytes, std::size_t size, SongForm form)
+{
+    std::unique_ptr<Loaded> loaded = read(bytes, size, form);
+    if (!loaded) {
+        return false;
+    }
+    if (!current_ ||
+        std::uint64_t{current_->cursor.totalSamples()} + songSampleCount(*loaded->song) > maxSamples) {
+        playFromStart(std::move(loaded));
+        return true;
+    }
+    // The scout's memory goes to the edit; it starts again with the song
+    // that then plays.
+    scout_.reset();
+    // Compared with the newest song: the points of an edit under way serve
+    // as far as this one leaves its rows alone.
+    loaded->cursor.startEdited(*loaded->song, newest().cursor);
+    edit_ = std::move(loaded);
+    return true;
+}
+
+void WebPlayer::playFromStart(std::unique_ptr<Loaded> loaded)
+{
+    loaded->cursor.start(*loaded->song);
+    edit_.reset();
+    scout_.reset();
+    scouted_ = false;
+    current_ = std::move(loaded);
+    forgetRow();
+    makeRoomForAnEdit();
+}
+
+void WebPlayer::makeRoomForAnEdit()
+{
+    // An edit's whole-song buffers come beside the song's. Memory that
+    // WebAssembly takes from the system for the first time costs a lot
+    // more than memory used before: it is taken and touched now, while
+    // the song starts, rather than while it plays, and then left to the
+    // allocator for the edit.
+    const std::size_t bytes = std::size_t{totalSamples()} * (sizeof(float) + sizeof(std::int16_t));
+    if (std::uint64_t{totalSamples()} * 2 > maxSamples) {
+        return;  // no edit renders beside this song
+    }
+    const std::unique_ptr<char[]> room(new (std::nothrow) char[bytes]);
+    if (room) {
+        std::memset(room.get(), 0, bytes);
+    }
 }
 
 std::string WebPlayer::songText() const
 {
-    return song_ ? writeSongText(records_) : std::string();
+    return current_ ? writeSongText(newest().records) : std::string();
 }
 
 std::string WebPlayer::describe() const
 {
-    if (!song_) {
+    if (!current_) {
         return "null";
     }
-    std::string out = "{\"tempo\":" + std::to_string(song_->tempo) + ",\"volume\":"
-                      + std::to_string(song_->masterVolume) + ",\"samplesPerRow\":"
-                      + std::to_string(Sequencer::ticksPerRow * sequencer_.samplesPerTick)
-                      + ",\"totalSamples\":" + std::to_string(output_.sampleCount) + ",\"order\":[";
-    for (std::size_t i = 0; i < records_.order.size(); ++i) {
-        out += (i == 0 ? "" : ",") + std::to_string(records_.order[i]);
+    const Loaded& song = newest();
+    const SongRecords& records = song.records;
+    std::string out = "{\"tempo\":" + std::to_string(song.song->tempo) + ",\"volume\":"
+                      + std::to_string(song.song->masterVolume) + ",\"samplesPerRow\":"
+                      + std::to_string(song.cursor.timeline().rowSamples())
+                      + ",\"totalSamples\":" + std::to_string(song.cursor.totalSamples()) + ",\"order\":[";
+    for (std::size_t i = 0; i < records.order.size(); ++i) {
+        out += (i == 0 ? "" : ",") + std::to_string(records.order[i]);
     }
     out += "],\"patterns\":[";
-    for (std::size_t p = 0; p < records_.patterns.size(); ++p) {
-        const PatternRecord& pattern = records_.patterns[p];
+    for (std::size_t p = 0; p < records.patterns.size(); ++p) {
+        const PatternRecord& pattern = records.patterns[p];
         out += (p == 0 ? "[" : ",[");
         for (std::size_t row = 0; row < pattern.rowCount; ++row) {
             out += (row == 0 ? "[" : ",[");
@@ -110,14 +167,54 @@ std::string WebPlayer::describe() const
     return out + "]}";
 }
 
-void WebPlayer::rewind()
+bool WebPlayer::chase(std::uint64_t sample, std::uint32_t rows)
 {
-    // The noise generator is the process's one: the song's noise starts
-    // from the generator's first state, as in a whole-song render.
-    restartRandom();
-    output_ = sequencer_.start(*song_);
-    applyChannels(false);
-    ended_ = output_.sampleCount == 0;
+    if (!edit_) {
+        return true;
+    }
+    const SongTimeline& timeline = edit_->cursor.timeline();
+    return edit_->cursor.seekStep(static_cast<std::uint32_t>(carry(sample) / timeline.rowSamples()), rows);
+}
+
+std::uint64_t WebPlayer::carry(std::uint64_t sample) const
+{
+    return edit_ ? carrySample(current_->cursor.timeline(), sample, edit_->cursor.timeline()) : sample;
+}
+
+bool WebPlayer::editSplices() const
+{
+    return edit_ && edit_->cursor.timeline().rowSamples() == current_->cursor.timeline().rowSamples();
+}
+
+void WebPlayer::takeOver()
+{
+    if (!edit_) {
+        return;
+    }
+    scout_.reset();
+    scouted_ = false;
+    current_ = std::move(edit_);
+    forgetRow();
+}
+
+bool WebPlayer::scout(std::uint32_t rows)
+{
+    if (!current_ || edit_ || scouted_) {
+        return false;
+    }
+    if (!scout_) {
+        scout_ = std::make_unique<SongCursor>();
+        scout_->startScouting(current_->cursor);
+    }
+    if (!scout_->scout(rows)) {
+        scout_.reset();
+        scouted_ = true;
+    }
+    return !scouted_;
+}
+
+void WebPlayer::forgetRow()
+{
     rowPosition_ = {};
     rowStart_ = 0;
     rowLength_ = 0;
@@ -125,22 +222,26 @@ void WebPlayer::rewind()
 
 SongPosition WebPlayer::next() const
 {
-    return {sequencer_.orderIndex, sequencer_.row};
+    return current_ ? current_->cursor.next() : SongPosition{};
 }
 
-bool WebPlayer::before(SongPosition a, SongPosition b) const
+std::uint32_t WebPlayer::nextSample() const
 {
-    return a.entry < b.entry || (a.entry == b.entry && a.row < b.row);
+    if (!current_) {
+        return 0;
+    }
+    const SongTimeline& timeline = current_->cursor.timeline();
+    return static_cast<std::uint32_t>(timeline.sampleOf(current_->cursor.next()));
 }
 
-SongPosition WebPlayer::normalized(SongPosition position, bool& pastEnd) const
+std::uint32_t WebPlayer::rowOf(SongPosition position) const
 {
-    while (position.entry < song_->orderLength
-           && position.row >= song_->patterns[song_->order[position.entry]]->rowCount) {
+    const Song& song = *current_->song;
+    while (position.entry < song.orderLength
+           && position.row >= song.patterns[song.order[position.entry]]->rowCount) {
         position = {position.entry + 1, 0};
     }
-    pastEnd = position.entry >= song_->orderLength;
-    return position;
+    return current_->cursor.timeline().rowOf(position);
 }
 
 void WebPlayer::seek(SongPosition position)
@@ -150,52 +251,34 @@ void WebPlayer::seek(SongPosition position)
 
 bool WebPlayer::seekStep(SongPosition position, std::uint32_t rows)
 {
-    if (!song_) {
+    if (!current_) {
         return true;
     }
-    bool pastEnd = false;
-    const SongPosition target = normalized(position, pastEnd);
-    if (pastEnd && ended_) {
-        return true;
-    }
-    if (ended_ || before(target, next())) {
-        rewind();
-    }
-    applyChannels(false);
-    if (pastEnd) {
-        ended_ = true;
-        return true;
-    }
-    for (std::uint32_t rendered = 0; rendered < rows && !ended_ && before(next(), target); ++rendered) {
-        step();
-    }
-    return ended_ || !before(next(), target);
+    // What is rendered from here on has the channels set exactly.
+    current_->cursor.setChannels(channels_, false);
+    return current_->cursor.seekStep(rowOf(position), rows);
 }
 
 bool WebPlayer::step()
 {
-    if (ended_) {
+    if (ended()) {
         return false;
     }
-    rowPosition_ = next();
-    const bool more = stepRow(sequencer_, output_.samples, output_);
-    rowLength_ = Sequencer::ticksPerRow * sequencer_.samplesPerTick;
-    rowStart_ = sequencer_.copyPosition - rowLength_;
-    ended_ = !more;
+    SongCursor& cursor = current_->cursor;
+    rowPosition_ = cursor.next();
+    cursor.step();
+    rowLength_ = cursor.timeline().rowSamples();
+    rowStart_ = static_cast<std::uint32_t>(cursor.renderedTo()) - rowLength_;
     return true;
 }
 
 void WebPlayer::setChannels(const ChannelMix& mix, bool fade)
 {
     channels_ = mix;
-    applyChannels(fade);
-}
-
-void WebPlayer::applyChannels(bool fade)
-{
-    if (fade) {
-        applyMixFading(channels_, sequencer_);
-    } else {
-        applyMixAtOnce(channels_, sequencer_);
+    if (current_) {
+        current_->cursor.setChannels(channels_, fade);
+    }
+    if (edit_) {
+        edit_->cursor.setChannels(channels_, false);
     }
 }

@@ -3,10 +3,20 @@
 // port of its own (so a busy page cannot hold them up); the page starts,
 // pauses and flushes the stream through the node's port.
 //
-// To the page it reports where the sound is (order entry, row and sample
-// of the song), when the first sound of a stream comes out, and the end of
-// the song. To the worker it reports each row it has finished, so that the
-// worker keeps rendering a short way ahead.
+// To the page it reports where the sound is (the song, order entry, row and
+// sample, and how many gaps the sound has had so far), when the first sound
+// of a stream comes out, and the end of the song. To the worker it reports how much of the stream it has used up and
+// where the sound is, so that the worker keeps rendering a short way ahead
+// and knows where an edited song has to join in.
+//
+// The keyboard piano's notes come from a worker of their own and are mixed
+// into whatever the song plays (JamMix below).
+//
+// A new stream (a seek, a new song) replaces the old one as soon as its
+// first rows arrive; until then the old one plays on, so a jump is heard
+// without silence in between. An edited song joins the stream at the very
+// sample being played: its rows carry `spliceDelta`, the distance from a
+// sample of the song that plays to the same place in the edited one.
 
 const LEAD = 4096;  // samples queued before a stream starts to sound (93 ms)
 const RAMP = 128;  // pausing and resuming fade over one render quantum
@@ -19,12 +29,21 @@ class VornelOutput extends AudioWorkletProcessor {
     this.queue = [];  // rows: {samples, offset, song, order, row, start, generation}
     this.queued = 0;  // samples in the queue not yet played
     this.generation = 0;  // rows of an older generation were flushed
+    this.nextGeneration = 0;  // a stream that waits for its first rows
+    this.consumed = 0;  // samples of this generation played or dropped
+    this.at = 0;  // the song's sample that plays next, when the queue is empty
+    this.song = 0;  // the song of the rows queued last
+    this.joining = null;  // {delta}: an edited song waits for its row at the sound
     this.playing = false;
     this.sounding = false;  // past the lead since the last start or flush
     this.endOfSong = false;  // the worker has sent the song's last row
     this.fadeIn = false;
     this.pauseRequested = false;
     this.untilReport = 0;
+    // Render quanta that had too little to play while the song was to
+    // sound, once it had sounded since play: gaps in the sound.
+    this.gaps = 0;
+    this.hasSounded = false;
     this.jam = null;  // the keyboard piano's notes
     this.capture = false;  // tests: what leaves the output goes to the page too
     this.port.onmessage = (event) => this.fromPage(event.data);
@@ -51,19 +70,84 @@ class VornelOutput extends AudioWorkletProcessor {
 
   fromWorker(message) {
     if (message.type === 'flush') {
-      // A new stream (seek, new song): drop what is queued.
-      this.generation = message.generation;
-      this.queue = [];
-      this.queued = 0;
-      this.endOfSong = false;
-      this.sounding = false;
-      this.untilReport = 0;
-    } else if (message.type === 'row' && message.generation === this.generation) {
-      this.queue.push({...message, offset: 0});
-      this.queued += message.samples.length;
-    } else if (message.type === 'end' && message.generation === this.generation) {
+      // A new stream (seek, new song). While the old one sounds it plays on
+      // until the new one's rows are here.
+      this.nextGeneration = message.generation;
+      if (!this.sounding || !this.playing || this.queue.length === 0) this.replaceStream(false);
+      return;
+    }
+    if (message.generation === this.nextGeneration && this.generation !== this.nextGeneration) {
+      this.replaceStream(true);
+    }
+    if (message.generation !== this.generation) return;
+    if (message.type === 'row') {
+      if (message.song !== this.song) {
+        // Another song goes on where the last one was to end.
+        this.endOfSong = false;
+        if (message.spliceDelta !== undefined) this.joining = {delta: message.spliceDelta};
+      }
+      this.song = message.song;
+      if (this.joining) this.join(message);
+      else this.enqueue(message, 0);
+    } else if (message.type === 'end') {
       this.endOfSong = true;
     }
+  }
+
+  // The stream of the next generation takes over: at once, and sounding on
+  // if the old one sounded (`sounding`).
+  replaceStream(sounding) {
+    this.generation = this.nextGeneration;
+    this.queue = [];
+    this.queued = 0;
+    this.consumed = 0;
+    this.joining = null;
+    this.endOfSong = false;
+    this.untilReport = 0;
+    if (this.sounding && sounding) {
+      this.port.postMessage({type: 'sounding', time: currentTime});
+    } else {
+      this.sounding = false;
+    }
+  }
+
+  enqueue(row, offset) {
+    this.queue.push({...row, offset});
+    this.queued += row.samples.length - offset;
+    this.consumed += offset;
+  }
+
+  // A row of an edited song: the row that holds the sample being played
+  // replaces everything queued, from that very sample on; rows that end
+  // before it are dropped.
+  join(row) {
+    const at = this.position() + this.joining.delta;
+    if (row.start + row.samples.length <= at) {
+      this.consumed += row.samples.length;
+      this.tellWorker();
+      return;
+    }
+    this.consumed += this.queued;
+    this.queue = [];
+    this.queued = 0;
+    this.joining = null;
+    this.endOfSong = false;
+    this.enqueue(row, Math.max(0, at - row.start));
+    this.untilReport = 0;  // the page hears of it at once
+    this.tellWorker();
+  }
+
+  // The song's sample that plays next.
+  position() {
+    return this.queue.length > 0 ? this.queue[0].start + this.queue[0].offset : this.at;
+  }
+
+  tellWorker() {
+    if (!this.worker) return;
+    this.worker.postMessage({
+      type: 'played', generation: this.generation, consumed: this.consumed, at: this.position(),
+      song: this.queue.length > 0 ? this.queue[0].song : this.song, playing: this.playing && this.sounding,
+    });
   }
 
   // Copies up to out.length queued samples into out; advances the queue
@@ -85,22 +169,27 @@ class VornelOutput extends AudioWorkletProcessor {
       }
       row.offset = offset;
       this.queued -= count;
+      this.consumed += count;
       if (offset === row.samples.length) {
         this.queue.shift();
         if (this.capture) this.port.postMessage({type: 'captured-row', song: row.song, start: row.start, samples: row.samples});
-        if (this.worker) this.worker.postMessage({type: 'played', generation: row.generation, length: row.samples.length});
+        this.at = row.start + row.samples.length;
+        this.tellWorker();
       }
     }
     return written;
   }
 
   report(row, offset, force) {
+    // While a new stream is on its way the old place is not news.
+    if (this.nextGeneration !== this.generation) return;
     this.untilReport -= offset;
     if (!force && this.untilReport > 0) return;
     this.untilReport = REPORT_EVERY;
     this.port.postMessage({
-      type: 'position', song: row.song, order: row.order, row: row.row, sample: row.start + row.offset,
+      type: 'position', song: row.song, order: row.order, row: row.row, sample: row.start + row.offset, gaps: this.gaps,
     });
+    if (!force) this.tellWorker();
   }
 
   process(inputs, outputs) {
@@ -122,12 +211,17 @@ class VornelOutput extends AudioWorkletProcessor {
       }
       this.pauseRequested = false;
       this.playing = false;
+      this.hasSounded = false;
       this.port.postMessage({type: 'paused'});
       return;
     }
     if (!this.sounding) {
-      if (this.queued < LEAD && !this.endOfSong) return;
+      if (this.queued < LEAD && !this.endOfSong) {
+        if (this.hasSounded) this.gaps += 1;
+        return;
+      }
       this.sounding = true;
+      this.hasSounded = true;
       this.port.postMessage({type: 'sounding', time: currentTime});
     }
     const written = this.take(out, false);
@@ -136,9 +230,11 @@ class VornelOutput extends AudioWorkletProcessor {
       this.fadeIn = false;
     }
     if (this.queue.length > 0) this.report(this.queue[0], written, false);
+    if (written < out.length && !(this.endOfSong && this.queue.length === 0)) this.gaps += 1;
     if (written < out.length && this.endOfSong && this.queue.length === 0) {
       this.playing = false;
       this.sounding = false;
+      this.hasSounded = false;
       this.port.postMessage({type: 'ended'});
     }
   }

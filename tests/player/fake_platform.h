@@ -29,7 +29,9 @@ public:
 
     void write(const std::int16_t* data, std::size_t count) override
     {
-        pace_.update(samples.size(), time());
+        if (!samples.empty() && pace_.update(samples.size(), time()) >= samples.size()) {
+            ranDry += 1;
+        }
         samples.insert(samples.end(), data, data + count);
         pace_.update(samples.size(), time());
     }
@@ -47,6 +49,9 @@ public:
 
     std::vector<std::int16_t> samples;
     int drops = 0;
+    // Writes that came after everything written before had been played:
+    // the sound stopped for a moment.
+    int ranDry = 0;
     // Samples written that a drop keeps, as a device keeps what it holds.
     std::uint64_t deviceHolds = 0;
 
@@ -61,6 +66,8 @@ class FakePlatform : public Platform {
 public:
     std::uint32_t now = 0;
     std::uint32_t pauseAdvance = 0;  // 0: advance by the pause asked for
+    // Moves the clock on at every reading too, as work takes time.
+    std::uint32_t advancePerReading = 0;
     std::set<int> escapeOnQuery;  // 1-based numbers of escapePressed calls that see Escape
     bool soundStarts = true;
     // Keys typed, by the clock's time: each is read once the clock has
@@ -97,7 +104,11 @@ public:
         image_ = nullptr;
     }
 
-    std::uint32_t milliseconds() override { return now; }
+    std::uint32_t milliseconds() override
+    {
+        now += advancePerReading;
+        return now;
+    }
 
     void pause(std::uint32_t ms) override
     {

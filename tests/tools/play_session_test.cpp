@@ -382,19 +382,90 @@ long switchRow(const std::vector<std::int16_t>& heard, const std::vector<std::in
     return -1;
 }
 
-TEST(Watch, AnEditedSongGoesOnFromTheSameEntryAndRowWithTheMutesKept)
+// `heard` is the old song up to some sample and the new one from that very
+// sample on, the two songs' samples lying at the same places: where `heard`
+// leaves the old song (-1 when it is not so).
+long switchSample(const std::vector<std::int16_t>& heard, const std::vector<std::int16_t>& oldSong,
+                  const std::vector<std::int16_t>& newSong)
+{
+    const std::size_t left = firstDifference(heard, oldSong);
+    if (heard.size() != newSong.size() || slice(heard, left, heard.size()) != slice(newSong, left, newSong.size())) {
+        return -1;
+    }
+    return static_cast<long>(left);
+}
+
+struct HeldCase {
+    const char* name;
+    std::uint32_t deviceHoldsMs;
+};
+
+class WatchExactly : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(WatchExactly, AnEditedSongGoesOnFromTheVerySampleThatWasToBeHeardWithTheMutesKept)
 {
     Session session;
     session.settings.mix = mixOf(0b100);
+    session.stream.deviceHolds = samplesAt(GetParam().deviceHoldsMs);
     EditedSong edit(session.platform, 300, editedSong());
     session.settings.watched = &edit;
     session.play();
 
     const auto before = renderPart(*songFromText(testSong), mixOf(0b100), 0);
     const auto after = renderPart(*songFromText(editedSong()), mixOf(0b100), 0);
-    const std::uint64_t heardThen = samplesAt(edit.loadedAt);
-    EXPECT_EQ(switchRow(session.heard(), before, after), static_cast<long>(heardThen - heardThen % rowSamples));
+    ASSERT_EQ(session.heard().size(), after.size()) << "samples repeated or skipped";
+    // Heard up to where the device had got when the edit was loaded; the
+    // new song from the next sample on.
+    const std::size_t from = samplesAt(edit.loadedAt) + session.stream.deviceHolds;
+    EXPECT_EQ(slice(session.heard(), 0, from), slice(before, 0, from));
+    EXPECT_EQ(slice(session.heard(), from, after.size()), slice(after, from, after.size()));
+    EXPECT_NE(slice(after, from, after.size()), slice(before, from, after.size())) << "the edit is not heard";
     EXPECT_TRUE(session.display.last.message.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WatchExactly,
+                         testing::Values(HeldCase{"holdingNothing", 0}, HeldCase{"holding30Ms", 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Watch, AnEditThatTakesLongToRenderLetsTheOldSongPlayOnAndThenTakesOverExactly)
+{
+    // Every instrument changed: the edited song renders from its start,
+    // a few rows at a time while the clock moves on, the old song playing.
+    Session session;
+    session.platform.advancePerReading = 15;
+    std::string changed = editedSong();
+    changed.replace(changed.find("gain=0.4"), 8, "gain=0.3");
+    EditedSong edit(session.platform, 500, changed);
+    session.settings.watched = &edit;
+    session.play();
+
+    const auto before = renderPart(*songFromText(testSong), mixOf(0), 0);
+    const auto after = renderPart(*songFromText(changed), mixOf(0), 0);
+    const long switched = switchSample(session.heard(), before, after);
+    ASSERT_GE(switched, 0) << "not the old song and then the new one, sample for sample";
+    EXPECT_GT(static_cast<std::uint64_t>(switched), samplesAt(edit.loadedAt) + samplesAt(30))
+        << "the edited song took over before it could have been rendered over several turns";
+    EXPECT_EQ(session.stream.ranDry, 0) << "the old song stopped while the new one was rendered";
+}
+
+TEST(Watch, AnEditWhilePausedIsHeardFromWherePlayingGoesOn)
+{
+    Session session;
+    session.type(200, ' ');
+    session.type(500, ' ');
+    EditedSong edit(session.platform, 300, editedSong());
+    session.settings.watched = &edit;
+    session.play();
+
+    const auto before = renderPart(*songFromText(testSong), mixOf(0), 0);
+    const auto after = renderPart(*songFromText(editedSong()), mixOf(0), 0);
+    const auto paused = std::find_if(session.display.shown.begin(), session.display.shown.end(),
+                                     [](const auto& shown) { return shown.second.paused; });
+    ASSERT_NE(paused, session.display.shown.end());
+    const std::size_t from = paused->second.sample;
+    ASSERT_EQ(session.heard().size(), after.size());
+    EXPECT_EQ(slice(session.heard(), 0, from), slice(before, 0, from));
+    EXPECT_EQ(slice(session.heard(), from, after.size()), slice(after, from, after.size()));
 }
 
 TEST(Watch, APlaceTheEditedSongNoLongerHasGoesToTheNearestThatItHas)

@@ -1,26 +1,34 @@
 // Measures the page in headless chromium: the time from opening it to its
 // first sound, the speed of window.vornel.render on the shipped song (times
 // real time), the time from a piano key to its first sound leaving the
-// sound output, and the time from an edit to the edited song leaving the
-// output. Needs the page built (scripts/web.sh --build):
+// sound output, the time from an edit to the edited song leaving the output
+// (applied, and typed on the grid), and how soon an edit in the text box of
+// the master volume and of the pattern playing at order entries 0, 6 and 12
+// is heard after the last keystroke (the editor's typing pause included),
+// and how soon previous, next and a seek are heard. Needs the page built
+// (scripts/web.sh --build):
 //
 //   node tests/web/measure.mjs [RUNS]
 //
 // The first sound is when the sound output starts to play the song
 // (AudioWorklet), in ms from the start of navigation. A key's sound is its
 // first non-zero sample leaving the output (the worklet's message of it
-// reaching the page, so a little later); an edit is heard when the first
-// row of the edited song leaves the output. The audio context's own
-// latency (outputLatency, baseLatency, as the browser reports them) comes
-// after both.
+// reaching the page, so a little later); an edit or a jump is heard when
+// the sound output reports playing the new song or place. The audio
+// context's own latency (outputLatency, baseLatency, as the browser reports
+// them) comes after all of these.
 
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {openBrowser, openPage, sourceDir} from './browser.mjs';
+import {logWhatIsHeard, playAt, timeEditHeard, timeUntilHeard, withPatternEdited} from './heard.mjs';
 
 const runs = Number(process.argv[2] || 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const list = (values) => values.map((ms) => ms.toFixed(0)).join(', ');
+const report = (what, values) => console.log(`${what}: median ${median(values).toFixed(0)} ms (runs: ${list(values)})`);
+// The time until heard, or Infinity when it was not heard within the limit.
+const orNever = (measuring) => measuring.then((result) => result.ms, () => Infinity);
 const shipped = readFileSync(join(sourceDir, 'data/song.txt'), 'utf8');
 const session = await openBrowser();
 
@@ -131,11 +139,47 @@ async function editToEar() {
   await page.close();
 }
 
+// Jumps and edits in the text box, each run on a page of its own.
+async function jumpsAndTextEdits() {
+  // The song plays from its start and is given a few seconds to settle.
+  const heard = {};
+  const note = (what, ms) => (heard[what] = heard[what] || []).push(ms);
+  for (let run = 0; run < Math.max(1, Math.min(runs, 3)); run++) {
+    const page = await openPage(session);
+    await logWhatIsHeard(page);
+    await page.waitForTimeout(3000);
+    // The jumps first; then the edits, which may leave the page unable to
+    // get to a place (an edit that never took over): then what was to be
+    // heard there counts as never heard.
+    const reached = (entry, row) => playAt(page, entry, row, 120000).then(() => true, () => false);
+    const atTwelve = await reached(12, 8);
+    for (const [what, act, entry] of [
+      ['previous (12 to 11)', () => document.getElementById('previous').click(), 11],
+      ['next (11 to 12)', () => document.getElementById('next').click(), 12],
+      ['seek (12 to 6)', () => window.vornel.seek(6, 0), 6],
+    ]) {
+      note(what, atTwelve ? await orNever(timeUntilHeard(page, act, (report, entry) => report.order === entry, entry))
+                       : Infinity);
+      await page.waitForTimeout(500);
+    }
+    for (const entry of [0, 6, 12]) {
+      const there = await reached(entry, 24);
+      let text = (await page.inputValue('#editor')).replace(/^volume \d+$/m, `volume ${81 + entry + run}`);
+      note(`edit of the master volume at entry ${entry}`, there ? await orNever(timeEditHeard(page, text)) : Infinity);
+      text = withPatternEdited(text, entry);
+      note(`edit of the pattern playing at entry ${entry}`, there ? await orNever(timeEditHeard(page, text)) : Infinity);
+    }
+    await page.close();
+  }
+  for (const [what, values] of Object.entries(heard)) report(`${what}, until heard`, values);
+}
+
 try {
   await firstSound();
   await renderSpeed();
   await keyToSound();
   await editToEar();
+  await jumpsAndTextEdits();
 } finally {
   await session.close();
 }

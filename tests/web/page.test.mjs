@@ -15,6 +15,7 @@ import {basename, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {openBrowser, openPage, sourceDir} from './browser.mjs';
 import {pageRenderHash, playsPast, position, sha256, songFile, tool} from './support.mjs';
+import {logWhatIsHeard, playAt, timeEditHeard, timeUntilHeard, withPatternEdited} from './heard.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'vornel-web-test-'));
 const twoVoices = songFile('tests/songs/two_voices.txt');
@@ -203,10 +204,143 @@ describe('the page', {timeout: 600000}, () => {
   });
 });
 
-describe('the engine worker', {timeout: 120000}, () => {
-  test('an edited song takes over the stream without a gap, with its own samples from there on', async () => {
-    const page = await openPage(session);
+describe('the page, timed', {timeout: 600000}, () => {
+  let page;
+  before(async () => {
+    page = await openPage(session);
+    await logWhatIsHeard(page);
+  });
+  after(async () => { await page.close(); });
+
+  for (const entry of [0, 6, 12]) {
+    test(`an edit of the master volume and of the pattern playing at entry ${entry} is heard soon after typing`,
+         async (t) => {
+      await playAt(page, entry, 24);
+      // Each edit changes only what it says against the song heard.
+      let edited = (await page.inputValue('#editor')).replace(/^volume \d+$/m, `volume ${81 + entry}`);
+      const times = [];
+      for (const change of ['master volume', 'pattern']) {
+        if (change === 'pattern') edited = withPatternEdited(edited, entry);
+        const result = await timeEditHeard(page, edited);
+        times.push(`${change} ${result.ms.toFixed(0)} ms`);
+        // The place heard goes on: the same entry, or the next.
+        const heard = result.report;
+        assert.ok(heard.order === entry || heard.order === entry + 1, `heard at ${heard.order}:${heard.row}`);
+        assert.equal(result.gaps, 0, `${change}: the sound stopped before the edit was heard`);
+      }
+      t.diagnostic(`entry ${entry}, from the last keystroke until heard: ${times.join(', ')}`);
+      assert.equal(await page.textContent('#compile-state'), '✓ compiled');
+    });
+  }
+
+  test('window.vornel.edit gives the revision that is then heard, from the place heard', async () => {
+    await playAt(page, 3, 8);
+    const edited = (await page.inputValue('#editor')).replace(/^volume \d+$/m, 'volume 60');
+    const began = await position(page);
+    const {revision} = await page.evaluate((edited) => window.vornel.edit(edited), edited);
+    assert.notEqual(revision, began.revision);
+    await page.waitForFunction((revision) => window.vornel.position().revision === revision, revision,
+                               {timeout: 10000, polling: 10});
+    const now = await position(page);
+    assert.ok(now.seconds >= began.seconds && now.seconds < began.seconds + 2, `${began.seconds} -> ${now.seconds}`);
+    assert.equal(await page.inputValue('#editor'), edited);
+    const refused = await page.evaluate((broken) => window.vornel.edit(broken).then(() => '', (e) => e.message),
+                                        edited.replace(/^tempo 100$/m, 'tempo x'));
+    assert.match(refused, /^line \d+, column \d+: /);
+    assert.equal((await position(page)).revision, revision);
+  });
+
+  test('previous, next and seek sound soon, with no gap between the old place and the new', async (t) => {
+    await playAt(page, 12, 8);
+    const times = [];
+    for (const [what, act, entry] of [
+      ['previous', () => document.getElementById('previous').click(), 11],
+      ['next', () => document.getElementById('next').click(), 12],
+      ['seek', () => window.vornel.seek(6, 0), 6],
+    ]) {
+      const result = await timeUntilHeard(page, act, (report, entry) => report.order === entry, entry);
+      times.push(`${what} ${result.ms.toFixed(0)} ms`);
+      assert.equal(result.gaps, 0, `${what}: the sound stopped before the new place was heard`);
+      await page.waitForTimeout(300);
+    }
+    t.diagnostic(`from the click until the new place is heard: ${times.join(', ')}`);
+  });
+});
+
+// In the page, the engine worker with the page's sound output (worklet.js)
+// run by the test instead of the audio thread: window.testOutput() gives
+// {request, news, output, play, heard, stop}. play() has the output take
+// its samples as the clock goes, and `heard` collects every sample it
+// played (no silence it put in for want of rows).
+const testOutputScript = `
+window.testOutput = async () => {
+  const source = await (await fetch('worklet.js')).text();
+  let Output = null;
+  class Processor {
+    constructor() {
+      const channel = new MessageChannel();
+      this.port = channel.port1;
+      this.page = channel.port2;
+    }
+  }
+  new Function('AudioWorkletProcessor', 'registerProcessor', 'currentTime', source)(
+    Processor, (name, kind) => { Output = kind; }, 0);
+  const output = new Output();
+  const worker = new Worker('engine.js');
+  const answers = new Map();
+  const news = [];
+  let nextId = 0;
+  worker.onmessage = (event) => {
+    if (event.data.id === undefined) news.push(event.data);
+    else if (!event.data.progress) answers.get(event.data.id)(event.data);
+  };
+  const request = (message, transfer = []) => new Promise((done) => {
+    nextId += 1;
+    answers.set(nextId, done);
+    worker.postMessage({...message, id: nextId}, transfer);
+  });
+  const channel = new MessageChannel();
+  output.fromPage({type: 'worker', port: channel.port2});
+  await request({type: 'port', port: channel.port1}, [channel.port1]);
+  const heard = [];
+  let written = 0;
+  const take = output.take.bind(output);
+  output.take = (out, peek) => {
+    const count = take(out, peek);
+    if (!peek) written = count;
+    return count;
+  };
+  let timer = null;
+  const play = () => {
+    output.fromPage({type: 'play'});
+    let last = performance.now();
+    let owed = 0;
+    timer = setInterval(() => {
+      const now = performance.now();
+      owed += (now - last) * 44.1;
+      last = now;
+      for (; owed >= 128; owed -= 128) {
+        const out = new Float32Array(128);
+        written = 0;
+        output.process([], [[out]]);
+        for (let i = 0; i < written; i++) heard.push(out[i]);
+      }
+    }, 5);
+  };
+  const stop = () => { clearInterval(timer); worker.terminate(); };
+  return {request, news, output, play, heard, stop};
+};`;
+
+describe('the engine worker with the sound output', {timeout: 240000}, () => {
+  let page;
+  before(async () => {
+    page = await openPage(session);
     await page.evaluate(() => window.vornel.pause());
+    await page.addScriptTag({content: testOutputScript});
+  });
+  after(async () => { await page.close(); });
+
+  test('an edited song joins the sound at the very sample playing, with its own samples from there on', async () => {
     // Noise on channel 3 throughout: the new song must have drawn it as a
     // whole-song render does. The edit is in the fourth order entry.
     const textA = readFileSync(songFile('tests/songs/render/arrangement.txt'), 'utf8');
@@ -214,61 +348,65 @@ describe('the engine worker', {timeout: 120000}, () => {
     assert.notEqual(textA, textB);
     const result = await page.evaluate(async ([textA, textB]) => {
       const until = async (test) => { while (!test()) await new Promise((done) => setTimeout(done, 10)); };
-      // The worker, with this script as its sound output: it takes a row
-      // every 60 ms, a little faster than it would sound.
-      const worker = new Worker('engine.js');
-      const answers = new Map();
-      const events = [];
-      let nextId = 0;
-      worker.onmessage = (event) => {
-        if (event.data.id === undefined) events.push(event.data);
-        else answers.get(event.data.id)(event.data);
-      };
-      const request = (message, transfer = []) => new Promise((done) => {
-        nextId += 1;
-        answers.set(nextId, done);
-        worker.postMessage({...message, id: nextId}, transfer);
-      });
-      const rows = [];
-      let ended = false;
-      const output = new MessageChannel();
-      output.port2.onmessage = (event) => {
-        const message = event.data;
-        ended = ended || message.type === 'end';
-        if (message.type !== 'row') return;
-        rows.push(message);
-        setTimeout(() => output.port2.postMessage(
-          {type: 'played', generation: message.generation, length: message.samples.length}), 60 * rows.length);
-      };
-      await request({type: 'port', port: output.port1}, [output.port1]);
-      const a = await request({type: 'load', source: textA});
-      await until(() => rows.length >= 8);
-      const b = await request({type: 'load', source: textB, chase: true});
-      await until(() => events.some((event) => event.type === 'switched'));
-      await until(() => ended);
-      worker.terminate();
-
-      const reference = {[a.song.id]: await window.vornel.render(textA), [b.song.id]: await window.vornel.render(textB)};
+      const test = await window.testOutput();
+      const a = await test.request({type: 'load', source: textA});
+      test.play();
+      await until(() => test.heard.length > 8000);
+      const b = await test.request({type: 'edit', source: textB});
+      const editedAt = test.heard.length;
+      await until(() => test.news.some((news) => news.type === 'switched'));
+      await until(() => !test.output.playing);
+      test.stop();
+      const reference = {a: await window.vornel.render(textA), b: await window.vornel.render(textB)};
+      const heard = test.heard;
+      // The first quantum fades in; from then on every sample is the old
+      // song's up to where the new one joins, and the new one's after.
+      let joined = 128;
+      while (joined < heard.length && heard[joined] === reference.a[joined] / 32768) joined++;
       let mismatches = 0;
-      let gaps = 0;
-      rows.forEach((row, k) => {
-        if (k > 0 && row.start !== rows[k - 1].start + rows[k - 1].samples.length) gaps += 1;
-        row.samples.forEach((value, i) => {
-          if (value !== reference[row.song][row.start + i] / 32768) mismatches += 1;
-        });
-      });
+      for (let i = joined; i < heard.length; i++) if (heard[i] !== reference.b[i] / 32768) mismatches++;
       return {
-        songs: rows.map((row) => row.song), mismatches, gaps, a: a.song.id, b: b.song.id,
-        differ: reference[a.song.id].some((value, i) => value !== reference[b.song.id][i]),
+        chasing: b.chasing, editedAt, joined, mismatches, heard: heard.length, length: reference.a.length,
+        revisions: [a.song.id, b.song.id], switched: test.news.find((news) => news.type === 'switched').song,
+        differ: reference.a.some((value, i) => value !== reference.b[i]),
       };
     }, [textA, textB]);
-    await page.close();
     assert.equal(result.differ, true);
-    assert.equal(result.gaps, 0);
+    assert.equal(result.chasing, true);
+    assert.equal(result.switched, result.revisions[1]);
+    assert.equal(result.heard, result.length, 'samples lost or repeated');
+    assert.ok(result.joined >= result.editedAt, `joined at ${result.joined}, before the edit at ${result.editedAt}`);
+    assert.ok(result.joined < result.length);
     assert.equal(result.mismatches, 0);
-    const switchedAt = result.songs.indexOf(result.b);
-    assert.ok(switchedAt >= 8, `took over at row ${switchedAt}`);
-    assert.deepEqual(result.songs, result.songs.map((_, k) => (k < switchedAt ? result.a : result.b)));
+  });
+
+  test('a jump while the sound plays goes on from the old rows to the new without a gap', async () => {
+    const text = readFileSync(songFile('tests/songs/render/arrangement.txt'), 'utf8');
+    const result = await page.evaluate(async (text) => {
+      const until = async (test) => { while (!test()) await new Promise((done) => setTimeout(done, 10)); };
+      const test = await window.testOutput();
+      const loaded = await test.request({type: 'load', source: text});
+      test.play();
+      await until(() => test.heard.length > 8000);
+      const jumpedAt = test.heard.length;
+      await test.request({type: 'seek', order: 2, row: 0});
+      await until(() => !test.output.playing);
+      test.stop();
+      const whole = await window.vornel.render(text);
+      const song = loaded.song;
+      const entry2 = (song.patterns[song.order[0]].length + song.patterns[song.order[1]].length) * song.samplesPerRow;
+      const heard = test.heard;
+      let jumped = 128;
+      while (jumped < heard.length && heard[jumped] === whole[jumped] / 32768) jumped++;
+      let mismatches = 0;
+      for (let i = jumped; i < heard.length; i++) if (heard[i] !== whole[entry2 + i - jumped] / 32768) mismatches++;
+      return {jumpedAt, jumped, mismatches, rest: heard.length - jumped, expected: whole.length - entry2,
+              gaps: test.output.gaps};
+    }, text);
+    assert.ok(result.jumped >= result.jumpedAt);
+    assert.equal(result.rest, result.expected);
+    assert.equal(result.mismatches, 0);
+    assert.equal(result.gaps, 0, 'the sound stopped between the old place and the new');
   });
 });
 
@@ -297,13 +435,21 @@ describe('the engine worker, muting', {timeout: 120000}, () => {
       let rows = [];
       let ended = false;
       const output = new MessageChannel();
+      let consumed = 0;
       output.port2.onmessage = (event) => {
         const message = event.data;
-        if (message.type === 'flush') rows = [];
+        if (message.type === 'flush') {
+          rows = [];
+          consumed = 0;
+        }
         ended = message.type === 'end';
         if (message.type !== 'row') return;
         rows.push(message);
-        output.port2.postMessage({type: 'played', generation: message.generation, length: message.samples.length});
+        consumed += message.samples.length;
+        output.port2.postMessage({
+          type: 'played', generation: message.generation, consumed,
+          at: message.start + message.samples.length, song: message.song,
+        });
       };
       await player.request({type: 'port', port: output.port1}, [output.port1]);
       await player.request({type: 'load', source: text});

@@ -1,10 +1,12 @@
-// The engine as the web page drives it: loading, seeking by rendering
-// silently from the start, reloading at a position, and mute and solo.
+// The engine as the web page drives it: loading, seeking, reloading at a
+// position, an edited song taking over from the place heard, and mute and
+// solo.
 
 #include "web/web_player.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,6 +192,103 @@ TEST(WebPlayer, AnEditedSongGoesOnFromTheSamePosition)
     player.seek({2, 0});
     EXPECT_EQ(nextRows(player, 3),
               std::vector<std::int16_t>(whole.begin() + 7 * samplesPerRow, whole.begin() + 10 * samplesPerRow));
+}
+
+// 64 rows of noise and a melody at tempo 125 (7.7 s): resume points every
+// 16 rows.
+std::string longSong(const char* cellAt40 = "C-4 02")
+{
+    std::string text =
+        "instrument 1 = amplify gain=0.2 { 0: adsr attack=10 decay=2000 sustain=0.2 release=100 {"
+        " 0: noise amplitude=0.6 } }\n"
+        "instrument 2 = amplify gain=0.3 { 0: osc saw freq=440 h1=1 h2=0.5 { 1: pitch } }\n"
+        "pattern 0 rows=64\n";
+    const char* notes[] = {"C-4 02", "E-4 02", "G-4 02", "B-4 02"};
+    for (int row = 0; row < 64; row += 4) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%02d | C-3 01 | %s\n", row, row == 40 ? cellAt40 : notes[row / 4 % 4]);
+        text += line;
+    }
+    return text + "order 0\ntempo 125\nvolume 200\n";
+}
+
+TEST(WebPlayer, AnEditRendersFromTheLatestPointItLeavesAloneAndTakesOverWithItsOwnSamples)
+{
+    const std::string edited = longSong("D-5 02");
+    WebPlayer reference;
+    ASSERT_TRUE(load(reference, edited));
+    const std::vector<std::int16_t> whole = wholeSong(reference);
+
+    WebPlayer playing;
+    ASSERT_TRUE(load(playing, longSong()));
+    nextRows(playing, 52);  // rendered ahead of what is heard
+    ASSERT_TRUE(playing.edit(bytesOf(edited).data(), edited.size(), SongForm::guess)) << playing.error();
+    EXPECT_TRUE(playing.editSplices());
+    // Row 50 is heard: the edit at row 40 goes on from the point at row 32.
+    const std::uint64_t heard = 50 * samplesPerRow + 123;
+    EXPECT_EQ(playing.carry(heard), heard);
+    int slices = 1;
+    while (!playing.chase(heard, 1)) {
+        ++slices;
+    }
+    EXPECT_EQ(slices, 18);
+    // Meanwhile the old song went on rendering where it stood.
+    EXPECT_EQ(playing.next().row, 52u);
+    playing.takeOver();
+    EXPECT_FALSE(playing.editing());
+    EXPECT_EQ(playing.next().row, 50u);
+    EXPECT_EQ(nextRows(playing, 14),
+              std::vector<std::int16_t>(whole.begin() + 50 * samplesPerRow, whole.end()));
+    EXPECT_TRUE(playing.ended());
+}
+
+TEST(WebPlayer, ScoutingAheadLeavesPointsForAJumpAndStopsWhileAnEditRenders)
+{
+    WebPlayer reference;
+    ASSERT_TRUE(load(reference, longSong()));
+    const std::vector<std::int16_t> whole = wholeSong(reference);
+    WebPlayer player;
+    ASSERT_TRUE(load(player, longSong()));
+    nextRows(player, 2);
+    while (player.scout(5)) {
+    }
+    EXPECT_FALSE(player.scout(5)) << "scouted once is enough";
+    // A jump to row 60 renders on from the point at row 48.
+    int slices = 1;
+    while (!player.seekStep({0, 60}, 1)) {
+        ++slices;
+    }
+    EXPECT_EQ(slices, 12);
+    EXPECT_EQ(nextRows(player, 4), std::vector<std::int16_t>(whole.begin() + 60 * samplesPerRow, whole.end()));
+
+    const std::string edited = longSong("D-5 02");
+    ASSERT_TRUE(player.edit(bytesOf(edited).data(), edited.size(), SongForm::guess));
+    EXPECT_FALSE(player.scout(5));
+    player.takeOver();
+    EXPECT_TRUE(player.scout(5)) << "the edited song is scouted afresh";
+}
+
+TEST(WebPlayer, AnEditOfAnEditGoesOnFromTheNewestAndABrokenOneLeavesItAlone)
+{
+    WebPlayer player;
+    ASSERT_TRUE(load(player, longSong()));
+    nextRows(player, 10);
+    const std::string first = longSong("D-5 02");
+    ASSERT_TRUE(player.edit(bytesOf(first).data(), first.size(), SongForm::guess));
+    const std::string broken = longSong("X-5 02");
+    EXPECT_FALSE(player.edit(bytesOf(broken).data(), broken.size(), SongForm::guess));
+    EXPECT_NE(player.error(), "");
+    EXPECT_TRUE(player.editing());
+    EXPECT_NE(player.describe().find("D-5 02"), std::string::npos) << "the newest good song is described";
+    // A tempo of another row length cannot take over mid-row.
+    std::string slower = first;
+    slower.replace(slower.find("tempo 125"), 9, "tempo 100");
+    ASSERT_TRUE(player.edit(bytesOf(slower).data(), slower.size(), SongForm::guess));
+    EXPECT_FALSE(player.editSplices());
+    EXPECT_EQ(player.carry(4 * samplesPerRow + samplesPerRow / 2), 4 * 6612u + 3306u);
+    // A new song drops the edit.
+    ASSERT_TRUE(load(player, threePatterns));
+    EXPECT_FALSE(player.editing());
 }
 
 TEST(WebPlayer, SoloKeepsTheMuteSettings)

@@ -1,4 +1,4 @@
-#include "tools/song_position.h"
+#include "song/song_position.h"
 
 #include <algorithm>
 #include <charconv>
@@ -90,15 +90,41 @@ SongPosition SongTimeline::clamp(SongPosition position) const
 
 std::uint64_t SongTimeline::sampleOf(SongPosition position) const
 {
-    const std::uint32_t row = position.entry >= entries() ? totalRows_ : firstRows_[position.entry] + position.row;
-    return std::uint64_t{row} * rowSamples_;
+    return std::uint64_t{rowOf(position)} * rowSamples_;
 }
 
 SongPosition SongTimeline::positionAt(std::uint64_t sample) const
 {
-    const auto row = static_cast<std::uint32_t>(std::min<std::uint64_t>(sample / rowSamples_, totalRows_ - 1));
+    return positionOfRow(static_cast<std::uint32_t>(std::min<std::uint64_t>(sample / rowSamples_, totalRows_ - 1)));
+}
+
+std::uint32_t SongTimeline::rowOf(SongPosition position) const
+{
+    return position.entry >= entries() ? totalRows_ : firstRows_[position.entry] + position.row;
+}
+
+SongPosition SongTimeline::positionOfRow(std::uint32_t row) const
+{
+    if (row >= totalRows_) {
+        return SongPosition{entries(), 0};
+    }
     // The last entry whose first row is at or before `row`.
     const auto after = std::upper_bound(firstRows_.begin(), firstRows_.end(), row);
     const auto entry = static_cast<std::uint32_t>(after - firstRows_.begin()) - 1;
     return SongPosition{entry, row - firstRows_[entry]};
+}
+
+std::uint64_t carrySample(const SongTimeline& from, std::uint64_t sample, const SongTimeline& to)
+{
+    if (sample >= from.totalSamples()) {
+        return to.totalSamples();
+    }
+    const SongPosition position = from.positionAt(sample);
+    const SongPosition carried = to.clamp(position);
+    const std::uint64_t rowStart = to.sampleOf(carried);
+    if (!(carried == position)) {
+        return rowStart;
+    }
+    const std::uint64_t offset = sample - from.sampleOf(position);
+    return rowStart + offset * to.rowSamples() / from.rowSamples();
 }

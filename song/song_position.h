@@ -30,6 +30,8 @@ public:
     std::uint32_t rowsOf(std::uint32_t entry) const { return rowCounts_[entry]; }
     std::uint32_t rowSamples() const { return rowSamples_; }
     std::uint64_t totalSamples() const { return std::uint64_t{totalRows_} * rowSamples_; }
+    // Rows counted through the whole song, from 0.
+    std::uint32_t totalRows() const { return totalRows_; }
 
     // An empty string when the position lies in the song; otherwise a
     // one-line reason.
@@ -45,6 +47,10 @@ public:
     // The row that sample `sample` lies in (the last row for a sample past
     // the end).
     SongPosition positionAt(std::uint64_t sample) const;
+    // The position's row counted through the whole song (totalRows() for
+    // the song's end), and back: the song's end for a row past the last.
+    std::uint32_t rowOf(SongPosition position) const;
+    SongPosition positionOfRow(std::uint32_t row) const;
 
 private:
     std::uint32_t rowSamples_ = 0;
@@ -53,6 +59,12 @@ private:
     std::vector<std::uint8_t> patterns_;
     std::vector<std::uint32_t> rowCounts_;
 };
+
+// The sample of song `to` that stands where sample `sample` of song `from`
+// stands: the same order entry and row (or the nearest that `to` has), and
+// the same share of the row. Between two versions of a song with rows of
+// one length it is the very sample within the row.
+std::uint64_t carrySample(const SongTimeline& from, std::uint64_t sample, const SongTimeline& to);
 
 // "2" for the first row of entry 2, "2:16" for any other.
 std::string positionText(SongPosition position);

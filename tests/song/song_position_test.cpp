@@ -2,10 +2,19 @@
 // and the samples where rows begin.
 #include <gtest/gtest.h>
 
-#include "play_songs.h"
-#include "tools/song_position.h"
+#include "song/song_position.h"
+#include "support/song_builder.h"
 
 namespace {
+
+// Entries 0 1 0 1 0 1 over patterns of 16 and 8 rows, at tempo 1000 (660
+// samples a row).
+std::unique_ptr<Song> sixEntries()
+{
+    return SongBuilder().tempo(1000).pattern(16).pattern(8).order({0, 1, 0, 1, 0, 1}).build();
+}
+
+constexpr std::uint64_t rowSamples = 660;
 
 struct ParseCase {
     const char* text;
@@ -37,10 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"2:3:4", false, {}}, ParseCase{"x", false, {}}, ParseCase{" 2", false, {}},
                     ParseCase{"99999999999", false, {}}));
 
-// testSong: entries 0 1 0 1 0 1 over patterns of 16 and 8 rows.
 TEST(SongTimeline, ChecksPlacesAgainstTheOrderListAndEachEntrysPattern)
 {
-    const SongTimeline timeline(*songFromText(testSong));
+    const SongTimeline timeline(*sixEntries());
     EXPECT_EQ(timeline.check({0, 0}), "");
     EXPECT_EQ(timeline.check({5, 7}), "");
     EXPECT_EQ(timeline.check({6, 0}), "order entry 6 does not exist: the order list has 6 entries (0 to 5)");
@@ -55,7 +63,7 @@ TEST(SongTimeline, ChecksPlacesAgainstTheOrderListAndEachEntrysPattern)
 
 TEST(SongTimeline, RowsBeginAtWholeRowsOfSamplesAndMapBack)
 {
-    const SongTimeline timeline(*songFromText(testSong));
+    const SongTimeline timeline(*sixEntries());
     EXPECT_EQ(timeline.rowSamples(), rowSamples);
     EXPECT_EQ(timeline.totalSamples(), 72 * rowSamples);
     EXPECT_EQ(timeline.sampleOf({0, 0}), 0u);
@@ -74,7 +82,7 @@ TEST(SongTimeline, RowsBeginAtWholeRowsOfSamplesAndMapBack)
 
 TEST(SongTimeline, ClampsAPlaceTheSongNoLongerHasToTheNearestOne)
 {
-    const SongTimeline timeline(*songFromText(testSong));
+    const SongTimeline timeline(*sixEntries());
     EXPECT_EQ(timeline.clamp({2, 5}), (SongPosition{2, 5}));
     EXPECT_EQ(timeline.clamp({1, 12}), (SongPosition{1, 7}));
     EXPECT_EQ(timeline.clamp({9, 3}), (SongPosition{5, 0}));

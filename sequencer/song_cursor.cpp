@@ -1,0 +1,124 @@
+#include "sequencer/song_cursor.h"
+
+#include "song/song_difference.h"
+#include "synth/random.h"
+
+SongCursor::SongCursor(std::size_t resumeBudget, std::uint32_t resumeSpacing)
+    : trail_(std::make_shared<ResumeTrail>(resumeBudget, resumeSpacing))
+{
+}
+
+void SongCursor::setChannels(const ChannelMix& mix, bool fade)
+{
+    mix_ = mix;
+    if (!hasSong()) {
+        return;
+    }
+    if (fade) {
+        applyMixFading(mix_, sequencer_);
+    } else {
+        applyMixAtOnce(mix_, sequencer_);
+    }
+}
+
+void SongCursor::start(const Song& song)
+{
+    // The old timeline stays with whoever still shows the old song.
+    timeline_ = std::make_shared<SongTimeline>(song);
+    song_ = &song;
+    restartRandom();
+    output_ = sequencer_.start(song);
+    noise_ = randomState();
+    startPoint_ = std::make_shared<ResumePoint>(sequencer_, noise_);
+    // A trail of its own, even if it shared one.
+    trail_ = std::make_shared<ResumeTrail>(trail_->budget(), trail_->spacingSamples());
+    trail_->clear(timeline_->rowSamples());
+    applyMixAtOnce(mix_, sequencer_);
+    nextRow_ = 0;
+    more_ = timeline_->totalRows() > 0;
+    renderedFrom_ = 0;
+}
+
+void SongCursor::startEdited(const Song& edited, const SongCursor& previous)
+{
+    const std::uint32_t alike = rowsRenderedAlike(previous.song(), edited);
+    start(edited);
+    if (alike > 0) {
+        *trail_ = *previous.trail_;
+        trail_->keepUpTo(alike);
+    }
+}
+
+void SongCursor::startScouting(const SongCursor& leader)
+{
+    start(*leader.song_);
+    trail_ = leader.trail_;
+}
+
+bool SongCursor::scout(std::uint32_t rows)
+{
+    const std::shared_ptr<const ResumePoint> furthest = trail_->latest(timeline_->totalRows());
+    if (more_ && furthest && furthest->row() > nextRow_) {
+        restore(*furthest);  // the leader has been further on
+    }
+    for (std::uint32_t rendered = 0; rendered < rows && step(); ++rendered) {
+    }
+    return more_;
+}
+
+void SongCursor::restore(const ResumePoint& point)
+{
+    point.restore(sequencer_);
+    applyMixAtOnce(mix_, sequencer_);
+    noise_ = point.noise();
+    nextRow_ = point.row();
+    more_ = nextRow_ < timeline_->totalRows();
+    renderedFrom_ = point.sample();
+}
+
+void SongCursor::moveBefore(std::uint32_t row)
+{
+    std::shared_ptr<const ResumePoint> point = trail_->latest(row);
+    if (!point) {
+        point = startPoint_;
+    }
+    if (more_ && nextRow_ <= row && nextRow_ >= point->row()) {
+        return;  // rendering on from here is no more work
+    }
+    restore(*point);
+}
+
+void SongCursor::seek(std::uint32_t row)
+{
+    while (!seekStep(row, UINT32_MAX)) {
+    }
+}
+
+bool SongCursor::seekStep(std::uint32_t row, std::uint32_t rows)
+{
+    if (row >= timeline_->totalRows()) {
+        // Nothing is left to render.
+        more_ = false;
+        return true;
+    }
+    moveBefore(row);
+    for (std::uint32_t rendered = 0; rendered < rows && nextRow_ < row; ++rendered) {
+        step();
+    }
+    return nextRow_ >= row;
+}
+
+bool SongCursor::step()
+{
+    if (!more_) {
+        return false;
+    }
+    if (trail_->due(nextRow_)) {
+        trail_->add(std::make_shared<const ResumePoint>(sequencer_, noise_));
+    }
+    setRandomState(noise_);
+    more_ = stepRow(sequencer_, output_.samples, output_);
+    noise_ = randomState();
+    ++nextRow_;
+    return true;
+}

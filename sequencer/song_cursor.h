@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "sequencer/channel_mix.h"
+#include "sequencer/resume_trail.h"
+#include "sequencer/sequencer.h"
+#include "song/song.h"
+#include "song/song_position.h"
+
+// A song rendered row by row from any place in it, as players need it:
+// getting to a row restores the latest resume point before it and renders
+// only the rows after that; an edited version of the song goes on from the
+// points its edit cannot have touched. Every sample is the one a render of
+// the whole song from its start gives (with the channels muted exactly as
+// set, and the fades of mutes changed while playing).
+//
+// Rows are counted through the whole song from 0 (SongTimeline converts
+// them to order entries and rows). Each cursor keeps the noise generator's
+// state of its own song, so that several cursors can render in turn in one
+// process; the generator itself is the process's one.
+class SongCursor {
+public:
+    // The resume points: their memory budget, and how far apart they are
+    // to begin with, in samples (ResumeTrail).
+    explicit SongCursor(std::size_t resumeBudget = ResumeTrail::defaultBudget,
+                        std::uint32_t resumeSpacing = ResumeTrail::defaultSpacingSamples);
+    SongCursor(const SongCursor&) = delete;
+    SongCursor& operator=(const SongCursor&) = delete;
+
+    void setRenderThreads(unsigned threads) { sequencer_.setRenderThreads(threads); }
+    void setRenderPath(RenderPath path) { sequencer_.renderPath = path; }
+    // Which channels are heard: at once (exact) or fading from the next
+    // sample (a change while playing). Every jump sets them at once.
+    void setChannels(const ChannelMix& mix, bool fade);
+    const ChannelMix& channels() const { return mix_; }
+
+    // Stands before the first row of `song`, which must meet the song limits
+    // and outlive the cursor's use of it. Forgets every resume point (a
+    // trail shared with another cursor stays with that one).
+    void start(const Song& song);
+    // Starts `edited`, an edited version of the song of `previous`, keeping
+    // the resume points of `previous` that the edit cannot have touched;
+    // seek() then renders only from the latest of them.
+    void startEdited(const Song& edited, const SongCursor& previous);
+    // Starts on the song of `leader`, sharing its resume points, to render
+    // ahead of it with scout(): the points it leaves serve the leader's
+    // jumps. The leader must outlive the scouting.
+    void startScouting(const SongCursor& leader);
+    // Renders at most `rows` rows on from the latest resume point there is,
+    // leaving points; false once the song's end is reached.
+    bool scout(std::uint32_t rows);
+
+    bool hasSong() const { return song_ != nullptr; }
+    const Song& song() const { return *song_; }
+    const SongTimeline& timeline() const { return *timeline_; }
+    const std::shared_ptr<const SongTimeline>& sharedTimeline() const { return timeline_; }
+
+    // Stands before row `row` (the song's end for a row past its last):
+    // renders on without sound from where it stands, or from the latest
+    // resume point at or before the row when that is nearer.
+    void seek(std::uint32_t row);
+    // The same a slice at a time: renders at most `rows` rows; true once
+    // it stands there. The row may move on between calls.
+    bool seekStep(std::uint32_t row, std::uint32_t rows);
+    // Renders the next row, leaving a resume point before it when one is
+    // due; false (nothing rendered) at the song's end.
+    bool step();
+    bool ended() const { return !more_; }
+    // The row the next step renders (the song's rows once ended).
+    std::uint32_t nextRow() const { return more_ ? nextRow_ : timeline_->totalRows(); }
+    SongPosition next() const { return timeline_->positionOfRow(nextRow()); }
+
+    // The song's samples: those from renderedFrom() up to renderedTo() are
+    // rendered (since the last jump).
+    const std::int16_t* samples() const { return output_.samples; }
+    std::uint64_t renderedFrom() const { return renderedFrom_; }
+    std::uint64_t renderedTo() const { return sequencer_.copyPosition; }
+    std::uint32_t totalSamples() const { return output_.sampleCount; }
+
+    const ResumeTrail& resumePoints() const { return *trail_; }
+    const Sequencer& sequencer() const { return sequencer_; }
+
+private:
+    // Stands before a row at or before `row` from which rendering on costs
+    // least.
+    void moveBefore(std::uint32_t row);
+    void restore(const ResumePoint& point);
+
+    Sequencer sequencer_;
+    RenderOutput output_;
+    const Song* song_ = nullptr;
+    std::shared_ptr<const SongTimeline> timeline_;
+    std::shared_ptr<ResumeTrail> trail_;
+    // The state before the first row, which needs no point in the trail.
+    std::shared_ptr<const ResumePoint> startPoint_;
+    ChannelMix mix_;
+    std::uint32_t noise_ = 0;
+    std::uint32_t nextRow_ = 0;
+    bool more_ = false;
+    std::uint64_t renderedFrom_ = 0;
+};
