@@ -173,7 +173,7 @@ function fromOutput(message) {
   } else if (message.type === 'paused') {
     showPlaying();
   } else if (message.type === 'jam-sounding') {
-    piano.sounded(message.id);
+    piano.sounded(message.id, message.frame);
   } else if (message.type === 'captured-row') {
     captured.rows.push(message);
   } else if (message.type === 'captured') {

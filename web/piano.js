@@ -34,8 +34,11 @@ export class Piano {
     this.onMidiNote = onMidiNote;
     this.worker = null;  // made by start(), once the song sounds
     this.block = null;  // a song given before then
+    this.context = null;  // the audio context, whose clock times the notes
     this.held = new Map();  // key -> note id
-    this.pressed = new Map();  // note id -> when its key went down (ms)
+    // note id -> {lag, at}: ms from the key event to the note's request, and
+    // the audio clock then (s)
+    this.pressed = new Map();
     this.nextId = 1;
     this.times = [];  // ms from each key to its first sound leaving the output
   }
@@ -44,6 +47,7 @@ export class Piano {
   // only delay); the sound output (worklet.js) gets the notes straight from
   // it.
   start(node) {
+    this.context = node.context;
     this.worker = new Worker('jam.js');
     this.worker.onmessage = (event) => {
       if (event.data.type === 'refused') this.pressed.delete(event.data.id);
@@ -66,7 +70,7 @@ export class Piano {
     if (!this.worker || this.held.has(key)) return false;
     const id = this.nextId++;
     this.held.set(key, id);
-    this.pressed.set(id, time);
+    this.pressed.set(id, {lag: performance.now() - time, at: this.context.currentTime});
     this.worker.postMessage({type: 'down', id, note, instrument: this.settings.instrument});
     return true;
   }
@@ -95,12 +99,16 @@ export class Piano {
     this.up(event.code);
   }
 
-  // The output says a note's first sound left it.
-  sounded(id) {
+  // The output says a note's first sound left it in `frame` of the audio
+  // clock. The time to there is counted on that clock, not by when the
+  // message came (it may wait behind the page's own work); the clock moves
+  // by the sound device's blocks, so the time is good to about one block
+  // (the context's base latency).
+  sounded(id, frame) {
     const pressed = this.pressed.get(id);
     if (pressed === undefined) return;
     this.pressed.delete(id);
-    this.times.push(performance.now() - pressed);
+    this.times.push(pressed.lag + Math.max(0, frame / this.context.sampleRate - pressed.at) * 1000);
   }
 
   async startMidi() {

@@ -243,7 +243,7 @@ class VornelOutput extends AudioWorkletProcessor {
 // The keyboard piano's notes (jam.js), each its own stream of samples,
 // added to the output as they come. The worker hears of each block played,
 // to keep rendering a short way ahead; the page hears when a note's first
-// sound leaves the output.
+// sound leaves the output (its frame of the audio context's clock).
 class JamMix {
   constructor(worker, page) {
     this.worker = worker;
@@ -273,7 +273,7 @@ class JamMix {
           const value = block[note.offset + i];
           if (value !== 0 && !note.sounded) {
             note.sounded = true;
-            this.page.postMessage({type: 'jam-sounding', id});
+            this.page.postMessage({type: 'jam-sounding', id, frame: currentFrame + written + i});
           }
           out[written + i] += value;
         }

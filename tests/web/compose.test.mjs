@@ -7,24 +7,19 @@ import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {after, before, test} from 'node:test';
 import {openBrowser, openPage} from './browser.mjs';
-import {clickCell, heardAgainst, nativeBlock, pageText, playsPast, position} from './support.mjs';
+import {
+  cellText, clickCell, compiled, heardAgainst, nativeBlock, pageText, playsPast, position, press,
+} from './support.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session.close(); });
 
-const compiled = (page) => page.waitForFunction(
-  () => document.getElementById('compile-state').textContent === '✓ compiled', null, {timeout: 30000});
-const cellText = (page, row, channel) => page.$eval(`#cell-${row}-${channel}`, (cell) => cell.firstChild.data);
 const soundings = (page) => page.evaluate(() => window.vornel.keyToSound().times.length);
 
 async function setStep(page, step) {
   await page.fill('#step', String(step));
   await page.dispatchEvent('#step', 'change');
-}
-
-async function type(page, ...keys) {
-  for (const key of keys) await page.keyboard.press(key);
 }
 
 test('a short song from an empty page: written, heard, a mistake undone, reloaded, saved', {timeout: 300000}, async () => {
@@ -63,18 +58,18 @@ test('a short song from an empty page: written, heard, a mistake undone, reloade
   await clickCell(page, 0, 0);
   await setStep(page, 4);
   await clickCell(page, 0, 0);
-  await type(page, 'KeyZ', 'KeyC', 'KeyB', 'KeyC', 'KeyM');
+  await press(page, 'KeyZ', 'KeyC', 'KeyB', 'KeyC', 'KeyM');
   await compiled(page);
   assert.equal(await cellText(page, 16, 0), 'B-4 01 ... ...');
   await page.keyboard.press('Control+KeyZ');
   await compiled(page);
   assert.equal(await cellText(page, 16, 0), '... .. ... ...');
-  await type(page, 'KeyX', 'Backquote');
+  await press(page, 'KeyX', 'Backquote');
   // Drums every eight rows on channel 2.
   await page.click('#instrument-list [data-instrument="2"]');
   await setStep(page, 8);
   await clickCell(page, 0, 1);
-  await type(page, 'KeyZ', 'KeyZ', 'KeyZ', 'KeyZ');
+  await press(page, 'KeyZ', 'KeyZ', 'KeyZ', 'KeyZ');
   const song = await (async () => { await compiled(page); return pageText(page); })();
   for (const [row, channel, text] of [[0, 0, 'C-4 01 ... ...'], [4, 0, 'E-4 01 ... ...'], [12, 0, 'E-4 01 ... ...'],
     [16, 0, 'D-4 01 ... ...'], [20, 0, '=== .. ... ...'], [24, 1, 'C-4 02 ... ...']]) {

@@ -13,7 +13,8 @@ import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 import {openBrowser, openPage} from './browser.mjs';
 import {
-  clickCell, EDITOR_SONG as SONG, heardAgainst, loadPaused, nativeHash, pageRenderHash, pageText, playsPast,
+  cellText, clickCell, compiled, EDITOR_SONG as SONG, heardAgainst, loadPaused, nativeHash, pageRenderHash, pageText,
+  playsPast, press,
 } from './support.mjs';
 
 
@@ -21,18 +22,11 @@ let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session.close(); });
 
-const cellText = (page, row, channel) => page.$eval(`#cell-${row}-${channel}`, (cell) => cell.firstChild.data);
-const compiled = (page) => page.waitForFunction(
-  () => document.getElementById('compile-state').textContent === '✓ compiled', null, {timeout: 20000});
 
 // The text after the page has compiled it.
 async function settledText(page) {
   await compiled(page);
   return pageText(page);
-}
-
-async function press(page, ...keys) {
-  for (const key of keys) await page.keyboard.press(key);
 }
 
 describe('the grid', {timeout: 300000}, () => {

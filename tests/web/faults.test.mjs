@@ -14,7 +14,7 @@ import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {openBrowser, openPage} from './browser.mjs';
 import {
-  heardAgainst, loadPaused, pageText, playsPast, position, readText, songFile,
+  compiled, heardAgainst, loadPaused, pageText, playsPast, position, readText, songFile,
 } from './support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'vornel-web-faults-'));
@@ -27,8 +27,6 @@ after(async () => {
   rmSync(work, {recursive: true, force: true});
 });
 
-const compiled = (page) => page.waitForFunction(
-  () => document.getElementById('compile-state').textContent === '✓ compiled', null, {timeout: 30000});
 
 describe('the layout', {timeout: 300000}, () => {
   for (const width of [1024, 1100, 1280, 1366]) {

@@ -12,11 +12,11 @@
 //
 // The first sound is when the sound output starts to play the song
 // (AudioWorklet), in ms from the start of navigation. A key's sound is its
-// first non-zero sample leaving the output (the worklet's message of it
-// reaching the page, so a little later); an edit or a jump is heard when
-// the sound output reports playing the new song or place. The audio
-// context's own latency (outputLatency, baseLatency, as the browser reports
-// them) comes after all of these.
+// first non-zero sample leaving the output (by the audio context's clock,
+// whenever the output's message of it reaches the page); an edit or a jump
+// is heard when the sound output reports playing the new song or place.
+// The audio context's own latency (outputLatency, baseLatency, as the
+// browser reports them) comes after all of these.
 
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -96,6 +96,7 @@ async function editToEar() {
   for (const entry of [0, 6, 12]) {
     const applied = [];
     const typed = [];
+    const pianoBefore = (await page.evaluate(() => window.vornel.keyToSound())).times.length;
     for (let run = 0; run < Math.max(1, Math.min(runs, 3)); run++) {
       await page.evaluate(async ([text, entry]) => {
         await window.vornel.pause();
@@ -133,8 +134,10 @@ async function editToEar() {
         return window.vornel.heardAt(window.vornel.position().revision) - window.pressedAt;
       }, before));
     }
+    const keys = (await page.evaluate(() => window.vornel.keyToSound())).times.slice(pianoBefore);
     console.log(`edit to ear at order entry ${entry}: applied ${median(applied).toFixed(0)} ms (runs: ${list(applied)}), ` +
-                `typed on the grid ${median(typed).toFixed(0)} ms (runs: ${list(typed)})`);
+                `typed on the grid ${median(typed).toFixed(0)} ms (runs: ${list(typed)}), ` +
+                `the typed key's own sound ${median(keys).toFixed(0)} ms (runs: ${list(keys)})`);
   }
   await page.close();
 }

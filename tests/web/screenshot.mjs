@@ -8,13 +8,10 @@
 
 import {join} from 'node:path';
 import {openBrowser, openPage} from './browser.mjs';
+import {press} from './support.mjs';
 
 const dir = process.argv[2] || 'docs';
 const session = await openBrowser();
-
-async function press(page, ...keys) {
-  for (const key of keys) await page.keyboard.press(key);
-}
 
 try {
   const page = await openPage(session, {width: 1600, height: 900});

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {after, before, describe, test} from 'node:test';
 import {openBrowser, openPage} from './browser.mjs';
-import {clickCell, nativeBlock, pageText, readText, songFile} from './support.mjs';
+import {clickCell, compiled, nativeBlock, pageText, readText, songFile} from './support.mjs';
 
 const shipped = readText(songFile('data/song.txt'));
 const twoVoices = songFile('tests/songs/two_voices.txt');
@@ -16,8 +16,6 @@ let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session.close(); });
 
-const compiled = (page) => page.waitForFunction(
-  () => document.getElementById('compile-state').textContent === '✓ compiled', null, {timeout: 30000});
 
 // Answers the page's question with the button `answer` ('yes' or 'no').
 async function answer(page, reply) {

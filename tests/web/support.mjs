@@ -86,6 +86,18 @@ export async function loadPaused(page, text) {
   }, text);
 }
 
+// Waits until the page has compiled the song text.
+export const compiled = (page) => page.waitForFunction(
+  () => document.getElementById('compile-state').textContent === '✓ compiled', null, {timeout: 30000});
+
+// The text a grid cell shows.
+export const cellText = (page, row, channel) =>
+  page.$eval(`#cell-${row}-${channel}`, (cell) => cell.firstChild.data);
+
+export async function press(page, ...keys) {
+  for (const key of keys) await page.keyboard.press(key);
+}
+
 // Clicks the note column of a grid cell (its left edge).
 export async function clickCell(page, row, channel) {
   await page.click(`#cell-${row}-${channel}`, {position: {x: 2, y: 4}});
