@@ -15,6 +15,10 @@ const AHEAD = 13230;  // samples rendered ahead of the sound (0.3 s)
 const RENDER_SLICE = 64;  // rows rendered between progress reports
 const CHASE_SLICE = 4;  // rows an edited song renders at a time
 const EDIT_AHEAD = 3 * AHEAD;  // samples in hand while an edit is read and rendered
+
+// Samples rendered ahead of the sound: AHEAD, or more while the page starts
+// its other engines, which take the cores from this one for a while.
+let lead = AHEAD;
 const SCOUT_SLICE = 2;  // rows rendered ahead for resume points at a time
 
 let engine = null;
@@ -36,6 +40,7 @@ async function handle(request) {
     channel: changeChannel,
     render: renderWhole,
     loop: setLoop,
+    lead: setLead,
   }[request.type](request);
   if (answer) postMessage({id: request.id, ok: true, ...answer});
 }
@@ -142,7 +147,7 @@ function usedUp() {
 
 // Renders rows until the output has `ahead` samples that it has not
 // played.
-function pump(ahead = AHEAD) {
+function pump(ahead = lead) {
   while (streaming && output && sent - usedUp() < ahead) {
     loopBack();
     if (!engine._vornel_step()) {
@@ -164,6 +169,12 @@ function pump(ahead = AHEAD) {
 
 function applyChannels(instance, fade) {
   instance._vornel_set_channels(channels.muted, channels.soloed, fade ? 1 : 0);
+}
+
+function setLead(request) {
+  lead = Math.max(AHEAD, request.samples || 0);
+  pump();
+  return {};
 }
 
 // ---- loops

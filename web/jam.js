@@ -7,8 +7,9 @@
 //
 // From the page: {type: 'port', port} (to the sound output), {type: 'song',
 // block} (the instruments to play), {type: 'down', id, note, instrument},
-// {type: 'up', id}. To the page: {type: 'refused', id} when a note cannot
-// play (no such instrument, or too many notes).
+// {type: 'up', id}. To the page: {type: 'ready'} once its engine is there,
+// {type: 'refused', id} when a note cannot play (no such instrument, or too
+// many notes).
 
 importScripts('vornel.js');
 
@@ -22,6 +23,7 @@ const early = [];
 
 createVornel().then((module) => {
   engine = module;
+  postMessage({type: 'ready'});
   for (const message of early.splice(0)) handle(message);
 });
 

@@ -21,6 +21,7 @@ import * as edits from './text_edits.js';
 
 const SAMPLE_RATE = 44100;
 const EDIT_DELAY = 350;  // ms of quiet typing in the text box before it is compiled
+const STARTING_LEAD = 3 * SAMPLE_RATE;  // samples the player has in hand while the page starts
 const GRID_DELAY = 30;  // ms after an edit elsewhere: a burst of them compiles once
 
 const NEW_SONG = `# A new song. Add an instrument in the instrument panel, click a cell
@@ -982,7 +983,8 @@ window.vornel = {
 // soon as the page is ready, where the browser lets a page start sound by
 // itself (elsewhere the play button starts it). The editor's own reader of
 // the text and the piano start after that: the first sound waits for
-// neither.
+// neither, and while they start (and take the cores for a while) the
+// player renders further ahead of the sound.
 async function start() {
   wire();
   doc.shipped = await fetch('song.txt').then((response) => response.text());
@@ -1014,12 +1016,14 @@ async function start() {
     say('Press play (or space) to listen.');
   }
 
+  await player.request({type: 'lead', samples: STARTING_LEAD});
   await startSongText();
   readText();
   doc.history.reset({text, name: doc.name, view: viewNow(), label: 'the start'});
   changed(null);
-  piano.start(audio.node);
+  const pianoStarted = piano.start(audio.node);
   piano.startMidi();
+  pianoStarted.then(() => player.request({type: 'lead', samples: 0}));
 }
 
 window.vornel.ready = start().catch((error) => say(`vornel could not start: ${error.message}`, true));

@@ -46,16 +46,21 @@ export class Piano {
   // Starts the piano's worker (after the page's first sound, which it would
   // only delay); the sound output (worklet.js) gets the notes straight from
   // it.
+  // Resolves once the worker's engine is there.
   start(node) {
     this.context = node.context;
     this.worker = new Worker('jam.js');
+    let ready;
+    const started = new Promise((done) => { ready = done; });
     this.worker.onmessage = (event) => {
       if (event.data.type === 'refused') this.pressed.delete(event.data.id);
+      else if (event.data.type === 'ready') ready();
     };
     const channel = new MessageChannel();
     this.worker.postMessage({type: 'port', port: channel.port1}, [channel.port1]);
     node.port.postMessage({type: 'jam', port: channel.port2}, [channel.port2]);
     if (this.block) this.song(this.block);
+    return started;
   }
 
   // The song whose instruments the keys play, as a block.
