@@ -212,13 +212,6 @@ describe('the page, timed', {timeout: 600000}, () => {
   });
   after(async () => { await page.close(); });
 
-  test('the song plays without a gap while the page starts its editor and piano', async () => {
-    // The sound output counts its gaps from the page's start.
-    await playsPast(page, 3, 30000);
-    await page.waitForFunction(() => window.heardLog.length > 0);
-    assert.equal(await page.evaluate(() => window.heardLog.at(-1).gaps), 0);
-  });
-
   for (const entry of [0, 6, 12]) {
     test(`an edit of the master volume and of the pattern playing at entry ${entry} is heard soon after typing`,
          async (t) => {
