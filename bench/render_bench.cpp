@@ -19,8 +19,14 @@
 #if defined(__unix__)
 #include <sys/resource.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include "player/wav_header.h"
 #include "sequencer/sequencer.h"
+#include "sequencer/zeroed_vector.h"
+#include "song/song_loader.h"
 #include "song/song_reader.h"
 #include "support/song_builder.h"
 #include "support/tree_builder.h"
@@ -138,7 +144,8 @@ double render(benchmark::State& state, const Song& song, RenderPath path, unsign
         sequencer.setRenderThreads(threads);
         const RenderOutput output = sequencer.start(song);
         image.resize(output.sampleCount);
-        while (stepRow(sequencer, image.data(), output)) {
+        // Runs of rows, as `vornel render` renders them.
+        while (stepRows(sequencer, image.data(), output, 64)) {
         }
         benchmark::DoNotOptimize(image.data());
         seconds += output.sampleCount / 44100.0;
@@ -191,13 +198,40 @@ void BM_ShippedSongLead(benchmark::State& state)
         sequencer.setRenderThreads(2);
         const RenderOutput output = sequencer.start(*song);
         image.resize(output.sampleCount);
-        for (int row = 0; row < 200 && stepRow(sequencer, image.data(), output); ++row) {
-        }
+        stepRows(sequencer, image.data(), output, 200);
         benchmark::DoNotOptimize(image.data());
     }
     reportMemory(state, static_cast<std::uint32_t>(image.size()));
 }
 BENCHMARK(BM_ShippedSongLead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// From the song block in memory to the first row in the WAV image, as a
+// player starts: the song read and checked, the whole-song buffers and the
+// image allocated, the first row rendered and copied (on two threads, as the
+// players render). Process start and the sound device are not in it.
+// malloc hands every large block out as fresh pages here, as it does in a
+// process that has just started (it would otherwise keep the freed buffers
+// of one iteration for the next).
+void BM_LaunchToFirstRow(benchmark::State& state)
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    std::ifstream file(VORNEL_SHIPPED_SONG, std::ios::binary);
+    const std::vector<std::uint8_t> block((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (auto _ : state) {
+        restartRandom();
+        std::string problem;
+        const std::unique_ptr<Song> song = readPlayableBlock(block.data(), static_cast<std::uint32_t>(block.size()), problem);
+        Sequencer sequencer;
+        sequencer.setRenderThreads(2);
+        const RenderOutput output = sequencer.start(*song);
+        ZeroedVector<std::int16_t> image(wavHeaderSize / 2 + std::size_t{output.sampleCount});
+        stepRow(sequencer, image.data() + wavHeaderSize / 2, output);
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+BENCHMARK(BM_LaunchToFirstRow)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 // Huge noise amplitudes with each table of kernels this machine runs
 // (0 plain, 1 generic, 2 AVX2, 3 AVX-512).

@@ -11,10 +11,9 @@ namespace {
 
 constexpr unsigned sampleRate = 44100;
 // How far the stream may run ahead of the time since start. A sound card
-// paces the stream itself; this bound matters for devices that take data
-// faster than real time (a file, a null device), which would otherwise race
-// the rendering. It must stay below the shorter lead, 10 rows: 1.5 s at
-// tempo 100, still 150 ms at tempo 1000.
+// paces the stream itself; this bound keeps devices that take data faster
+// than real time (a file, a null device) at the pace of the sound. Either
+// way the stream waits for samples not rendered yet.
 constexpr std::int64_t aheadMilliseconds = 50;
 // The longest single wait of the streaming thread.
 constexpr int waitMilliseconds = 20;
@@ -23,7 +22,7 @@ constexpr int waitMilliseconds = 20;
 
 AlsaPlayback::~AlsaPlayback() { stop(); }
 
-bool AlsaPlayback::start(const std::int16_t* samples, std::size_t count)
+bool AlsaPlayback::start(const std::int16_t* samples, std::size_t count, const std::atomic<std::uint32_t>& rendered)
 {
     stop();
     snd_pcm_t* pcm = openAlsaDevice();
@@ -33,6 +32,7 @@ bool AlsaPlayback::start(const std::int16_t* samples, std::size_t count)
     pcm_ = pcm;
     samples_ = samples;
     count_ = count;
+    rendered_ = &rendered;
     startTime_ = std::chrono::steady_clock::now();
     stopRequested_ = false;
     thread_ = std::thread(&AlsaPlayback::stream, this);
@@ -55,7 +55,10 @@ std::size_t AlsaPlayback::framesAllowedNow() const
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - startTime_).count();
     const auto allowed = static_cast<std::uint64_t>(elapsed + aheadMilliseconds) * sampleRate / 1000;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(allowed, count_));
+    // Acquire: the samples below the count are in the image before they
+    // are read.
+    const std::uint64_t rendered = rendered_->load(std::memory_order_acquire);
+    return static_cast<std::size_t>(std::min<std::uint64_t>({allowed, rendered, count_}));
 }
 
 // Writes what the device takes without blocking, up to `limit`; false when

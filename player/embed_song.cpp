@@ -3,7 +3,10 @@
 // song limits is refused, so no program is ever built around a song it
 // cannot play.
 //
-//   vornel_embed SONG OUTPUT.cpp
+//   vornel_embed SONG OUTPUT.cpp [LIBRARY]
+//
+// LIBRARY is the folder whose instruments a song text's `library "NAME"`
+// takes.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -54,13 +57,14 @@ bool writeFile(const std::string& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: vornel_embed SONG OUTPUT.cpp\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: vornel_embed SONG OUTPUT.cpp [LIBRARY]\n";
         return 2;
     }
+    const FolderLibrary library(argc == 4 ? std::vector<std::string>{argv[3]} : std::vector<std::string>{});
     LoadedSong input;
     std::string problem;
-    if (!loadSongFile(argv[1], input, problem)) {
+    if (!loadSongFile(argv[1], input, problem, &library)) {
         std::cerr << "vornel_embed: " << problem << "\n";
         return 1;
     }

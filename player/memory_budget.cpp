@@ -3,18 +3,28 @@
 #include <cstdio>
 
 #include "player/wav_header.h"
+#include "sequencer/render_memory.h"
+#include "song/song_limits.h"
 
-std::uint64_t renderMemoryNeed(std::uint64_t sampleCount)
+std::uint64_t sampleMemoryNeed(std::uint64_t sampleCount)
 {
     return 8 * sampleCount + wavHeaderSize;
 }
 
-std::string memoryShortage(std::uint64_t need, std::uint64_t available)
+RenderMemoryNeed renderMemoryNeed(const Song& song)
 {
-    if (need <= available) {
+    return RenderMemoryNeed{sampleMemoryNeed(songSampleCount(song)), instrumentRenderMemory(song)};
+}
+
+std::string memoryShortage(const RenderMemoryNeed& need, std::uint64_t available)
+{
+    if (need.total() <= available) {
         return {};
     }
-    return "the song needs " + byteCountText(need) + " of memory to render (8 bytes per sample), but only " +
+    const std::string parts =
+        need.instruments == 0 ? "8 bytes per sample"
+                              : "8 bytes per sample and " + byteCountText(need.instruments) + " for its instruments";
+    return "the song needs " + byteCountText(need.total()) + " of memory to render (" + parts + "), but only " +
            byteCountText(available) + " can be had";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,9 +19,13 @@ public:
 
     // Starts playing the WAV image (44-byte header, then the samples) and
     // returns at once. The image stays valid and keeps being filled while it
-    // plays, until stopPlayback. False when no sound could be started; the
-    // program goes on without sound then.
-    virtual bool startPlayback(const std::uint8_t* image, std::size_t size) = 0;
+    // plays, until stopPlayback. `rendered` counts the samples written so
+    // far; the program stores each new count with release order once the
+    // samples are in the image, so a sound that reads the image itself
+    // loads it with acquire order and never reads past it. False when no
+    // sound could be started; the program goes on without sound then.
+    virtual bool startPlayback(const std::uint8_t* image, std::size_t size,
+                               const std::atomic<std::uint32_t>& rendered) = 0;
 
     // Stops the sound started by startPlayback (if any still plays); after
     // it returns, nothing reads the image any more.

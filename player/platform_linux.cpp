@@ -25,7 +25,8 @@ public:
     LinuxPlatform();
     ~LinuxPlatform() override;
 
-    bool startPlayback(const std::uint8_t* image, std::size_t size) override;
+    bool startPlayback(const std::uint8_t* image, std::size_t size,
+                       const std::atomic<std::uint32_t>& rendered) override;
     void stopPlayback() override;
     std::uint32_t milliseconds() override;
     void pause(std::uint32_t ms) override;
@@ -99,7 +100,8 @@ void LinuxPlatform::watchSignals()
     }
 }
 
-bool LinuxPlatform::startPlayback(const std::uint8_t* image, std::size_t size)
+bool LinuxPlatform::startPlayback(const std::uint8_t* image, std::size_t size,
+                                  const std::atomic<std::uint32_t>& rendered)
 {
     // The samples follow the 44-byte header; the image is laid out as
     // 16-bit values by the player.
@@ -108,7 +110,7 @@ bool LinuxPlatform::startPlayback(const std::uint8_t* image, std::size_t size)
         return false;
     }
     const std::lock_guard<std::mutex> guard(soundLock_);
-    return sound_.start(reinterpret_cast<const std::int16_t*>(image + headerSize), (size - headerSize) / 2);
+    return sound_.start(reinterpret_cast<const std::int16_t*>(image + headerSize), (size - headerSize) / 2, rendered);
 }
 
 void LinuxPlatform::stopPlayback()

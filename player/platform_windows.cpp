@@ -100,7 +100,10 @@ class WindowsPlatform final : public Platform {
 public:
     ~WindowsPlatform() override { stopPlayback(); }
 
-    bool startPlayback(const std::uint8_t* image, std::size_t) override
+    // The system reads the image by itself, at the pace of the sound: it
+    // counts on the lead of rows rendered before and on rendering faster
+    // than the sound plays.
+    bool startPlayback(const std::uint8_t* image, std::size_t, const std::atomic<std::uint32_t>&) override
     {
         return PlaySoundA(reinterpret_cast<LPCSTR>(image), nullptr, SND_MEMORY | SND_ASYNC) != FALSE;
     }

@@ -1,6 +1,8 @@
 #include "player/player.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -9,6 +11,7 @@
 #include "player/memory_budget.h"
 #include "player/wav_header.h"
 #include "sequencer/sequencer.h"
+#include "sequencer/zeroed_vector.h"
 #include "song/song_limits.h"
 #include "song/song_loader.h"
 
@@ -16,30 +19,55 @@ namespace {
 
 constexpr std::uint32_t pollMilliseconds = 50;
 constexpr std::int64_t sampleRate = 44100;
+// Rows rendered at once while the sound plays: a run of rows keeps both
+// threads busy (Escape is still looked at after every row).
+constexpr std::uint32_t rowsPerRun = 32;
 
 // The WAV image: header and samples in one block. It is held as 16-bit
 // values so that the data area is properly typed for the row step; the
-// header fills the first 22 of them. Allocated cleared: were the playback
-// ever to overtake the rendering, it would play silence, not stale memory.
+// header fills the first 22 of them. Allocated as zeros from the system:
+// were the playback ever to overtake the rendering, it would play silence,
+// not stale memory; and no page is touched before a row is copied into it.
+// The count of samples rendered into it is published for a sound that
+// reads the image on another thread.
 class WavImage {
 public:
     explicit WavImage(std::uint32_t sampleCount)
-        : values_(std::make_unique<std::int16_t[]>(headerValues + std::size_t{sampleCount})),
-          size_(wavHeaderSize + 2 * std::size_t{sampleCount})
+        : values_(headerValues + std::size_t{sampleCount}), size_(wavHeaderSize + 2 * std::size_t{sampleCount})
     {
         const auto header = wavHeader(sampleCount);
-        std::memcpy(values_.get(), header.data(), header.size());
+        std::memcpy(values_.data(), header.data(), header.size());
     }
 
-    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(values_.get()); }
+    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(values_.data()); }
     std::size_t size() const { return size_; }
-    std::int16_t* data() { return values_.get() + headerValues; }
+    std::int16_t* data() { return values_.data() + headerValues; }
+
+    // The first `count` samples are in the image (release: they are
+    // written before the count can be seen).
+    void publishRendered(std::uint32_t count) { rendered_.store(count, std::memory_order_release); }
+    const std::atomic<std::uint32_t>& rendered() const { return rendered_; }
 
 private:
     static constexpr std::size_t headerValues = wavHeaderSize / sizeof(std::int16_t);
-    std::unique_ptr<std::int16_t[]> values_;
+    ZeroedVector<std::int16_t> values_;
     std::size_t size_;
+    std::atomic<std::uint32_t> rendered_{0};
 };
+
+// Row steps into the image, each row published as soon as it is there;
+// `goOn` as for stepRows.
+bool stepRowsInto(Sequencer& sequencer, WavImage& image, const RenderOutput& output, std::uint32_t rows,
+                  const std::function<bool()>& goOn = nullptr)
+{
+    const auto publish = [&] {
+        image.publishRendered(sequencer.copyPosition);
+        return goOn == nullptr || goOn();
+    };
+    const bool more = stepRows(sequencer, image.data(), output, rows, publish);
+    image.publishRendered(sequencer.copyPosition);
+    return more;
+}
 
 // Milliseconds since start, as the unsigned 32-bit difference, so that the
 // wait survives the clock's wrap.
@@ -73,12 +101,14 @@ void reportPlaying(std::ostream& console, std::int64_t elapsed, std::uint32_t sa
 // Escape ended it.
 bool renderAhead(Sequencer& sequencer, WavImage& image, const RenderOutput& output, Platform& platform)
 {
-    while (stepRow(sequencer, image.data(), output)) {
-        if (platform.escapePressed()) {
-            return false;
-        }
+    bool escaped = false;
+    const auto noEscape = [&] {
+        escaped = platform.escapePressed();
+        return !escaped;
+    };
+    while (stepRowsInto(sequencer, image, output, rowsPerRun, noEscape)) {
     }
-    return true;
+    return !escaped;
 }
 
 void waitForEnd(Platform& platform, std::uint32_t startTime, std::uint32_t sampleCount,
@@ -131,7 +161,7 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
         return 1;
     }
 
-    const std::string shortage = memoryShortage(renderMemoryNeed(songSampleCount(*song)), platform.memoryAvailable());
+    const std::string shortage = memoryShortage(renderMemoryNeed(*song), platform.memoryAvailable());
     if (!shortage.empty()) {
         if (settings.errors != nullptr) {
             *settings.errors << "song refused: " << shortage << std::endl;
@@ -160,12 +190,9 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
     }
     const std::uint32_t n = output.sampleCount;
 
-    bool moreRows = true;
-    for (std::uint32_t leadRow = 0; leadRow < settings.leadRows && moreRows; ++leadRow) {
-        moreRows = stepRow(sequencer, image->data(), output);
-    }
+    const bool moreRows = stepRowsInto(sequencer, *image, output, settings.leadRows);
 
-    const bool playing = platform.startPlayback(image->bytes(), image->size());
+    const bool playing = platform.startPlayback(image->bytes(), image->size(), image->rendered());
     if (!playing && settings.reportSilentPlayback && settings.errors != nullptr) {
         *settings.errors << "no sound device could be opened; going on without sound" << std::endl;
     }

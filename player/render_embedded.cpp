@@ -34,7 +34,7 @@ int main()
     std::vector<std::int16_t> image(output.sampleCount);
     bool more = output.sampleCount > 0;
     while (more) {
-        more = stepRow(sequencer, image.data(), output);
+        more = stepRows(sequencer, image.data(), output, 64);
     }
     std::vector<unsigned char> bytes(2 * image.size());
     for (std::size_t i = 0; i < image.size(); ++i) {

@@ -93,6 +93,21 @@ wine build-windows/tools/vornel.exe dump data/song.bin - </dev/null 2>/dev/null 
 "$host/tools/vornel" dump data/song.bin - 2>/dev/null | cmp -s - "$work/song.txt" || fail "vornel.exe dumps other text"
 echo "vornel.exe renders, compiles and dumps as the Linux tool does"
 
+# It writes over neither the song it reads, whatever name reaches the
+# file (Windows names ignore case: only the file's identity tells), nor a
+# song text.
+cp tests/songs/two_voices.txt "$work/first.txt"
+"$host/tools/vornel" compile "$work/first.txt" "$work/first.bin"
+for command in "compile $work/first.bin $work/FIRST.BIN" "dump $work/first.txt $work/First.txt" \
+  "render --quiet data/song.bin $work/first.txt"; do
+  if wine build-windows/tools/vornel.exe $command </dev/null >/dev/null 2>"$work/guard.err"; then
+    fail "vornel.exe $command: written, not refused"
+  fi
+  grep -q -- '--force' "$work/guard.err" || fail "vornel.exe $command: $(cat "$work/guard.err")"
+done
+cmp -s tests/songs/two_voices.txt "$work/first.txt" || fail "vornel.exe changed a song text it refused to write over"
+echo "vornel.exe writes over no song text"
+
 lines="$work/vornel_player.lines"
 [ ! -s "$work/vornel_quiet.lines" ] || fail "vornel_quiet.exe printed: $(head -3 "$work/vornel_quiet.lines")"
 [ "$(head -1 "$lines")" = "Rendered: 0 %" ] || fail "first line: $(head -1 "$lines")"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds vornel and runs every test: the normal build (warnings as errors),
-# the same tests under the address and undefined-behaviour sanitizers, the
+# the same tests under the address and undefined-behaviour sanitizers, what
+# runs on more than one thread under ThreadSanitizer (scripts/tsan.sh), the
 # fuzz targets over their whole corpus and then fuzzing for a minute each,
 # the web page built as WebAssembly and tested in headless chromium, and the
 # Windows programs cross-built and run under Wine.
@@ -25,6 +26,9 @@ cmake -S . -B build-asan -G Ninja -DVORNEL_WERROR=ON -DVORNEL_SANITIZE=ON -DVORN
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE no-sanitizer
+
+echo "== thread sanitizer: rendering on two threads, and the players' sound"
+VORNEL_JOBS="$jobs" scripts/tsan.sh
 
 echo "== fuzz targets: the corpus replayed, then a short run each"
 scripts/fuzz.sh ci "${VORNEL_FUZZ_SECONDS:-60}"

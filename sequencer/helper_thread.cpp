@@ -1,14 +1,6 @@
 #include "sequencer/helper_thread.h"
 
-#include <chrono>
 #include <system_error>
-
-namespace {
-
-// How long a side spins before it sleeps.
-constexpr std::chrono::microseconds spinTime{300};
-
-}  // namespace
 
 HelperThread::~HelperThread()
 {
@@ -21,18 +13,6 @@ HelperThread::~HelperThread()
     }
     changed_.notify_all();
     thread_.join();
-}
-
-bool HelperThread::spinWhile(bool value)
-{
-    const auto until = std::chrono::steady_clock::now() + spinTime;
-    while (busy_.load(std::memory_order_acquire) == value) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 bool HelperThread::start(void (*job)(void*), void* context)
@@ -48,7 +28,7 @@ bool HelperThread::start(void (*job)(void*), void* context)
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = job;
         context_ = context;
-        busy_.store(true, std::memory_order_release);
+        busy_ = true;
     }
     changed_.notify_all();
     return true;
@@ -56,29 +36,22 @@ bool HelperThread::start(void (*job)(void*), void* context)
 
 void HelperThread::wait()
 {
-    if (spinWhile(true)) {
-        return;
-    }
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_.load(std::memory_order_acquire); });
+    changed_.wait(lock, [this] { return !busy_; });
 }
 
 void HelperThread::loop()
 {
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // A new job usually comes soon after the last one ended.
-        spinWhile(false);
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) || stopping_; });
+        changed_.wait(lock, [this] { return busy_ || stopping_; });
         if (stopping_) {
             return;
         }
-        void (*job)(void*) = job_;
-        void* context = context_;
         lock.unlock();
-        job(context);
+        job_(context_);
         lock.lock();
-        busy_.store(false, std::memory_order_release);
+        busy_ = false;
         changed_.notify_all();
     }
 }

@@ -44,6 +44,9 @@ void Sequencer::moveToRelease(int channel, std::vector<Instrument*>* cutOff)
         return;
     }
     ReleaseVoice& voice = releaseVoices[channel];
+    if (cutOff == nullptr) {
+        cutOff = heldCutOffs;
+    }
     // Cuts off a voice that may still be fading.
     if (cutOff != nullptr && voice.instance != nullptr) {
         cutOff->push_back(voice.instance);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <ostream>
 
 #include "sequencer/sequencer.h"
@@ -50,16 +51,68 @@ std::int32_t renderedPercent(std::uint32_t copied, std::uint32_t total)
 
 bool stepRow(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output)
 {
-    reportProgress(sequencer, output);
-    sequencer.processRow();
-    sequencer.renderRow();
-    const bool more = advance(sequencer);
+    return stepRows(sequencer, imageData, output, 1);
+}
 
-    // The row just rendered, whatever the result, so the last row is copied
-    // too.
-    const std::uint32_t rowSamples = Sequencer::ticksPerRow * sequencer.samplesPerTick;
-    std::memmove(imageData + sequencer.copyPosition, output.samples + sequencer.copyPosition,
-                 rowSamples * sizeof(std::int16_t));
-    sequencer.copyPosition += rowSamples;
-    return more;
+bool stepRows(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output, std::uint32_t rows,
+              const std::function<bool()>& goOn)
+{
+    // Around each row, what the row step does: its progress line before it,
+    // its cells, the move to the next row, and once it is rendered, its copy
+    // into the image. The renderer may process and plan a row before the
+    // one before it is rendered, so the next row's line is printed when
+    // this one is copied: the same lines, in the same order.
+    class Steps final : public RowSteps {
+    public:
+        Steps(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output, std::uint32_t rows,
+              const std::function<bool()>& goOn)
+            : sequencer_(sequencer), imageData_(imageData), output_(output), rows_(rows), goOn_(goOn)
+        {
+        }
+        void process() override { sequencer_.processRow(); }
+        bool advance() override
+        {
+            advanced_ += 1;
+            ended_ = !::advance(sequencer_);
+            return !ended_;
+        }
+        bool rendered() override
+        {
+            const std::uint32_t rowSamples = Sequencer::ticksPerRow * sequencer_.samplesPerTick;
+            std::memmove(imageData_ + sequencer_.copyPosition, output_.samples + sequencer_.copyPosition,
+                         rowSamples * sizeof(std::int16_t));
+            sequencer_.copyPosition += rowSamples;
+            copied_ += 1;
+            if (ended_ && copied_ == advanced_) {
+                return true;  // the song's last row: nothing follows
+            }
+            if (goOn_ && !goOn_()) {
+                stopped = true;
+                return false;
+            }
+            // The next call prints the line of its own first row.
+            if (copied_ < rows_) {
+                reportProgress(sequencer_, output_);
+            }
+            return true;
+        }
+        bool more() const { return !stopped && !(ended_ && copied_ == advanced_); }
+        bool stopped = false;
+
+    private:
+        Sequencer& sequencer_;
+        std::int16_t* imageData_;
+        const RenderOutput& output_;
+        std::uint32_t rows_;
+        const std::function<bool()>& goOn_;
+        std::uint32_t advanced_ = 0;
+        std::uint32_t copied_ = 0;
+        bool ended_ = false;
+    } steps(sequencer, imageData, output, rows, goOn);
+    if (rows == 0) {
+        return true;
+    }
+    reportProgress(sequencer, output);
+    sequencer.renderRows(rows, steps);
+    return steps.more();
 }

@@ -62,9 +62,12 @@ RenderOutput Sequencer::start(const Song& startSong)
     output = RenderOutput{};
     followOrder = true;
 
+    // Both buffers come as zeros from the system, untouched until the rows
+    // fill them: the mix adds into zeros, and each row's conversion writes
+    // all of that row's samples.
     const std::uint32_t n = samplesPerTick * totalTicks;
-    mixBuffer.assign(n, 0.0f);
-    pcmBuffer.resize(n);
+    mixBuffer = ZeroedVector<float>(n);
+    pcmBuffer = ZeroedVector<std::int16_t>(n);
 
     // A restarted Sequencer plays its new song exactly as a fresh one would:
     // no note, effect setting or fade carries over from the previous song.
@@ -113,6 +116,23 @@ void Sequencer::renderRow()
     renderRowSampleBySample();
 }
 
+std::uint32_t Sequencer::renderRows(std::uint32_t rows, RowSteps& steps)
+{
+    if (renderPath == RenderPath::blocks) {
+        return blocks_.renderRows(*this, rows, steps);
+    }
+    for (std::uint32_t done = 0; done < rows;) {
+        steps.process();
+        renderRowSampleBySample();
+        done += 1;
+        const bool more = steps.advance();
+        if (!steps.rendered() || !more) {
+            return done;
+        }
+    }
+    return rows;
+}
+
 void Sequencer::renderRowSampleBySample()
 {
     for (int ch = 0; ch < channelCount; ++ch) {
@@ -128,12 +148,12 @@ void Sequencer::renderRowSampleBySample()
     renderPosition += rowSamples;
 }
 
-void Sequencer::retrigger(int channel, std::vector<Instrument*>* cutOff)
+void Sequencer::retrigger(int channel, std::vector<Instrument*>* cutOff, const Instrument* copyOf)
 {
     NoteState& state = states[channel];
     Instrument*& instance = instances[channel];
     if (instance != nullptr) {
-        Instrument* copy = instance->cloneTree();
+        Instrument* copy = (copyOf != nullptr ? copyOf : instance)->cloneTree();
         moveToRelease(channel, cutOff);
         instance = copy;
         if (instance != nullptr) {

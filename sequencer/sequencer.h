@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "sequencer/channel_mute.h"
 #include "sequencer/note_state.h"
 #include "sequencer/release_voice.h"
+#include "sequencer/zeroed_vector.h"
 #include "song/song.h"
 
 // What start() hands out: the whole song's 16-bit samples.
@@ -44,6 +46,13 @@ public:
     // Renders the current row (six ticks of all channels) at renderPosition,
     // converts it to 16-bit, and moves renderPosition on by a row.
     void renderRow();
+    // Processes and renders up to `rows` rows from the current one, as
+    // processRow and renderRow one row after the other would, each between
+    // steps.process() and steps.advance(); stops after the row for which
+    // advance() is false. Rendering by blocks overlaps the rows' work (on
+    // two threads, it plans the next row while it renders this one).
+    // Returns the rows rendered.
+    std::uint32_t renderRows(std::uint32_t rows, RowSteps& steps);
     // The same, one sample at a time, exactly as the design states it.
     void renderRowSampleBySample();
 
@@ -58,22 +67,27 @@ public:
     // Row processing: applies the current row's cells to the channels.
     void processRow();
     // Moves the channel's instance into its release voice, cutting off the
-    // voice's own. The instance cut off is deleted, or, given `cutOff`,
-    // handed over there for the caller to delete (block rendering still
-    // renders the ticks it played in before).
+    // voice's own. The instance cut off is deleted, or, given `cutOff` (or
+    // heldCutOffs), handed over there for the caller to delete (block
+    // rendering still renders the ticks it played in before).
     void moveToRelease(int channel, std::vector<Instrument*>* cutOff = nullptr);
     void triggerNote(int channel, int note, int instrumentNumber);
     // Restarts the channel's instance from a reset copy of itself (the tick
-    // hooks asked for it); `cutOff` as for moveToRelease.
-    void retrigger(int channel, std::vector<Instrument*>* cutOff = nullptr);
+    // hooks asked for it); `cutOff` as for moveToRelease. Given `copyOf`, a
+    // tree of the same instrument, that is copied instead: the reset leaves
+    // nothing of either tree's running state.
+    void retrigger(int channel, std::vector<Instrument*>* cutOff = nullptr, const Instrument* copyOf = nullptr);
+    // While set, moveToRelease hands the instances it cuts off over here
+    // instead of deleting them (rows planned ahead still render them).
+    std::vector<Instrument*>* heldCutOffs = nullptr;
 
     RenderOutput output;
     std::uint16_t tempo = 0;
     std::uint32_t samplesPerTick = 0;
     std::uint32_t totalTicks = 0;
     std::uint32_t renderPosition = 0;
-    std::vector<float> mixBuffer;
-    std::vector<std::int16_t> pcmBuffer;
+    ZeroedVector<float> mixBuffer;
+    ZeroedVector<std::int16_t> pcmBuffer;
     std::uint32_t row = 0;
     std::uint32_t orderIndex = 0;
     const Pattern* currentPattern = nullptr;
@@ -116,6 +130,16 @@ std::int16_t convertMixSample(float mix, std::uint8_t masterVolume);
 // The player's row step: processes, renders and copies one row into
 // imageData (the WAV image's data area); false after the song's last row.
 bool stepRow(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output);
+// Up to `rows` row steps at once: the same samples, lines and copies as that
+// many calls of stepRow, the rows' work overlapped (rendering by blocks on
+// two threads, the next row is planned while this one renders). `goOn`,
+// when given, is asked after each row that has a successor, once the row is
+// in the image, as a caller of stepRow would ask after each call that
+// returns true: false stops there (rows planned beyond are dropped, and the
+// Sequencer is not to be stepped on). False after the song's last row or a
+// stop.
+bool stepRows(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output, std::uint32_t rows,
+              const std::function<bool()>& goOn = nullptr);
 
 // The whole percent of a song of `total` samples that `copied` samples make,
 // truncated; total must not be 0.

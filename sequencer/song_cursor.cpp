@@ -108,6 +108,25 @@ bool SongCursor::seekStep(std::uint32_t row, std::uint32_t rows)
     return nextRow_ >= row;
 }
 
+bool SongCursor::stepRun(std::uint32_t rows)
+{
+    std::uint32_t run = 1;
+    while (run < rows && !trail_->due(nextRow_ + run)) {
+        ++run;
+    }
+    if (run == 1 || !more_) {
+        return step();
+    }
+    if (trail_->due(nextRow_)) {
+        trail_->add(std::make_shared<const ResumePoint>(sequencer_, noise_));
+    }
+    setRandomState(noise_);
+    more_ = stepRows(sequencer_, output_.samples, output_, run);
+    noise_ = randomState();
+    nextRow_ += run;
+    return true;
+}
+
 bool SongCursor::step()
 {
     if (!more_) {

@@ -68,6 +68,10 @@ public:
     // Renders the next row, leaving a resume point before it when one is
     // due; false (nothing rendered) at the song's end.
     bool step();
+    // Up to `rows` rows at once, as many step() calls would render them but
+    // with the rows' work overlapped (see stepRows); a run ends where a
+    // resume point is due. False (nothing rendered) at the song's end.
+    bool stepRun(std::uint32_t rows);
     bool ended() const { return !more_; }
     // The row the next step renders (the song's rows once ended).
     std::uint32_t nextRow() const { return more_ ? nextRow_ : timeline_->totalRows(); }

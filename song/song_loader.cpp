@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "song/file_kind.h"
 #include "song/song_limits.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
@@ -75,11 +76,12 @@ bool isText(std::string_view name, const std::vector<std::uint8_t>& bytes, SongF
 }
 
 // Fills records, block and offsets from the bytes; false with `error` set.
-bool decodeSong(std::vector<std::uint8_t> bytes, LoadedSong& loaded, std::string& error)
+bool decodeSong(std::vector<std::uint8_t> bytes, SongForm form, LoadedSong& loaded, std::string& error,
+                const InstrumentLibrary* library)
 {
     if (loaded.fromText) {
         TextError textError;
-        if (!parseSongText(asText(bytes), loaded.records, textError)) {
+        if (!parseSongText(asText(bytes), loaded.records, textError, library)) {
             error = loaded.name + ":" + std::to_string(textError.line) + ":" + std::to_string(textError.column) +
                     ": " + textError.message;
             return false;
@@ -91,7 +93,10 @@ bool decodeSong(std::vector<std::uint8_t> bytes, LoadedSong& loaded, std::string
     std::string reason;
     const auto length = static_cast<std::uint32_t>(loaded.block.size());
     if (!decodeBlock(loaded.block.data(), length, loaded.records, &loaded.offsets, &reason)) {
-        error = loaded.name + ": " + reason;
+        // Bytes not named as a block may be anything: a block's own
+        // complaint would read as if the file were a damaged song.
+        const bool meantAsBlock = form == SongForm::block || endsWith(loaded.name, ".bin");
+        error = loaded.name + (meantAsBlock ? ": " + reason : ": not a song block or song text (" + reason + ")");
         return false;
     }
     return true;
@@ -112,7 +117,7 @@ bool looksLikeSongText(std::string_view bytes)
 }
 
 bool loadSongBytes(std::string name, std::vector<std::uint8_t> bytes, SongForm form, LoadedSong& loaded,
-                   std::string& error)
+                   std::string& error, const InstrumentLibrary* library)
 {
     loaded = LoadedSong{};
     loaded.name = std::move(name);
@@ -121,8 +126,13 @@ bool loadSongBytes(std::string name, std::vector<std::uint8_t> bytes, SongForm f
         return false;
     }
     loaded.fromText = isText(loaded.name, bytes, form);
+    // A sound or a picture passed by mistake is named as what it is.
+    const std::string otherKind = form == SongForm::guess ? otherFileKind(asText(bytes)) : std::string();
     try {
-        if (!decodeSong(std::move(bytes), loaded, error)) {
+        if (!decodeSong(std::move(bytes), form, loaded, error, library)) {
+            if (!otherKind.empty()) {
+                error = loaded.name + ": " + otherKind + ", not a song block or song text";
+            }
             return false;
         }
         SongReader reader(loaded.block.data(), static_cast<std::uint32_t>(loaded.block.size()));
@@ -139,7 +149,7 @@ bool loadSongBytes(std::string name, std::vector<std::uint8_t> bytes, SongForm f
     return true;
 }
 
-bool loadSongFile(const std::string& path, LoadedSong& loaded, std::string& error)
+bool loadSongFile(const std::string& path, LoadedSong& loaded, std::string& error, const InstrumentLibrary* library)
 {
     std::string name = path == "-" ? "<stdin>" : path;
     std::vector<std::uint8_t> bytes;
@@ -149,7 +159,7 @@ bool loadSongFile(const std::string& path, LoadedSong& loaded, std::string& erro
         error = name + ": " + reason;
         return false;
     }
-    return loadSongBytes(std::move(name), std::move(bytes), SongForm::guess, loaded, error);
+    return loadSongBytes(std::move(name), std::move(bytes), SongForm::guess, loaded, error, library);
 }
 
 bool checkPlayable(const LoadedSong& loaded, std::string& error)
@@ -162,9 +172,10 @@ bool checkPlayable(const LoadedSong& loaded, std::string& error)
     return true;
 }
 
-bool loadPlayableSongFile(const std::string& path, LoadedSong& loaded, std::string& error)
+bool loadPlayableSongFile(const std::string& path, LoadedSong& loaded, std::string& error,
+                          const InstrumentLibrary* library)
 {
-    return loadSongFile(path, loaded, error) && checkPlayable(loaded, error);
+    return loadSongFile(path, loaded, error, library) && checkPlayable(loaded, error);
 }
 
 std::unique_ptr<Song> readPlayableBlock(const std::uint8_t* block, std::uint32_t length, std::string& problem)

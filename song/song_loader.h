@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "song/instrument_library.h"
 #include "song/song.h"
 #include "song/song_records.h"
 
@@ -36,20 +37,24 @@ struct LoadedSong {
 // failure returns false and sets `error` to one line: "name: reason", or
 // "name:line:column: message" for a text. The song limits are not checked
 // here.
+// A text's `library "NAME"` instruments come from `library` (an error
+// without one).
 bool loadSongBytes(std::string name, std::vector<std::uint8_t> bytes, SongForm form, LoadedSong& loaded,
-                   std::string& error);
+                   std::string& error, const InstrumentLibrary* library = nullptr);
 
 // Loads a song file: a path, or "-" for standard input, in the form told by
 // its name and content. Errors as loadSongBytes, and "file: reason" when
 // the file cannot be read.
-bool loadSongFile(const std::string& path, LoadedSong& loaded, std::string& error);
+bool loadSongFile(const std::string& path, LoadedSong& loaded, std::string& error,
+                  const InstrumentLibrary* library = nullptr);
 
 // The song limits for a loaded song: true when it meets them; otherwise
 // false with `error` "name: the song cannot be played: <the limit>".
 bool checkPlayable(const LoadedSong& loaded, std::string& error);
 
 // loadSongFile, then checkPlayable.
-bool loadPlayableSongFile(const std::string& path, LoadedSong& loaded, std::string& error);
+bool loadPlayableSongFile(const std::string& path, LoadedSong& loaded, std::string& error,
+                          const InstrumentLibrary* library = nullptr);
 
 // The players' path: reads a song block into a Song, without its records,
 // and checks the limits. Null when the block is refused, with `problem`

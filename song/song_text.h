@@ -17,11 +17,15 @@ struct TextError {
 };
 
 struct SongTextMap;
+class InstrumentLibrary;
 
 // Parses a song text. On an error returns false, fills `error` and leaves
-// `records` (and `map`) untouched. Given a map, fills it with where each
-// part of the song stands in the text (song/song_text_map.h).
-bool parseSongText(std::string_view text, SongRecords& records, TextError& error, SongTextMap* map = nullptr);
+// `records` (and `map`) untouched. `library "NAME"` takes the instrument from
+// `library`; without one it is an error. Given a map, fills it with where
+// each part of the song stands in the text (song/song_text_map.h); an
+// instrument taken from the library has no nodes there.
+bool parseSongText(std::string_view text, SongRecords& records, TextError& error,
+                   const InstrumentLibrary* library = nullptr, SongTextMap* map = nullptr);
 
 // Writes the records as song text; parseSongText of the result gives
 // records that encode to the same block.

@@ -46,7 +46,7 @@ struct NodeMap {
     TextSpan node;  // from the kind to the end of its last parameter or its '}'
     std::vector<ParameterMap> parameters;  // in the order written
     // The node of each input, as an index into the instrument's nodes; -1
-    // for an input that is empty.
+    // for an input that is empty or taken from the library.
     std::array<int, 4> inputs{-1, -1, -1, -1};
 };
 

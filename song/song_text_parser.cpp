@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <bit>
 #include <optional>
 
 #include "song/float_bits.h"
 #include "song/float_text.h"
+#include "song/instrument_library.h"
 #include "song/node_kinds.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
@@ -159,8 +161,8 @@ class Parser {
 public:
     // `base`: bytes the caller skipped before `text` (a byte order mark);
     // the map's offsets count them.
-    Parser(std::string_view text, std::size_t base, SongTextMap* map)
-        : text_(text), base_(base), tokens_(tokenize(text, base, comments_)), map_(map)
+    Parser(std::string_view text, std::size_t base, const InstrumentLibrary* library, SongTextMap* map)
+        : text_(text), base_(base), tokens_(tokenize(text, base, comments_)), library_(library), map_(map)
     {
         // Errors at the end of the file point just past its last character.
         std::size_t lines = 1;
@@ -348,7 +350,58 @@ private:
             take();
             return nullptr;
         }
+        if (peek().text == "library") {
+            take();
+            return libraryNode(level);
+        }
         return node(level);
+    }
+
+    // `library "NAME"`: the library instrument's whole tree, in this place.
+    std::unique_ptr<NodeRecord> libraryNode(int level)
+    {
+        const Token& word = take();
+        const std::string_view quoted = word.text;
+        const std::string_view name =
+            quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"' ? quoted.substr(1, quoted.size() - 2) : "";
+        if (!isLibraryName(name)) {
+            fail(word, "an instrument name in quotes after 'library', such as \"kick-808\"");
+        }
+        const std::string what = "library instrument " + std::string(quoted) + ": ";
+        if (library_ == nullptr) {
+            failWith(word, what + "no instrument library here; write the instrument out in full");
+        }
+        std::string text;
+        std::string source;
+        std::string reason;
+        if (!library_->findInstrument(std::string(name), text, source, reason)) {
+            failWith(word, what + reason);
+        }
+        // Library instruments are written out in full: no library inside.
+        SongRecords found;
+        TextError error;
+        if (!parseSongText(text, found, error, nullptr)) {
+            failWith(word, what + source + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) +
+                               ": " + error.message);
+        }
+        if (found.instruments.empty() || !found.instruments[0]) {
+            failWith(word, what + source + " has no instrument 1");
+        }
+        if (level - 1 + depthOf(*found.instruments[0]) > maxTreeDepth) {
+            failWith(word, "the tree is deeper than " + std::to_string(maxTreeDepth) + " levels");
+        }
+        return std::move(found.instruments[0]);
+    }
+
+    static int depthOf(const NodeRecord& node)
+    {
+        int deepest = 0;
+        for (const auto& input : node.inputs) {
+            if (input) {
+                deepest = std::max(deepest, depthOf(*input));
+            }
+        }
+        return deepest + 1;
     }
 
     std::uint8_t kind()
@@ -403,7 +456,8 @@ private:
                 expect(":", "':' after the input number");
                 const std::size_t child = nodes_.size();
                 record->inputs[static_cast<std::size_t>(index)] = nodeOrEmpty(level + 1);
-                if (record->inputs[static_cast<std::size_t>(index)]) {
+                // An input taken from the library has no node in the map.
+                if (record->inputs[static_cast<std::size_t>(index)] && nodes_.size() > child) {
                     nodes_[at].inputs[static_cast<std::size_t>(index)] = static_cast<int>(child);
                 }
             }
@@ -511,8 +565,10 @@ private:
         if (listedTracks) {
             const std::uint8_t outside = static_cast<std::uint8_t>(written & ~*listedTracks);
             if (outside != 0) {
+                const int track = std::countr_zero(outside);
                 failWith(numberToken, "pattern " + std::to_string(expected) + " has a cell on channel " +
-                                          std::to_string(std::countr_zero(outside)) + ", which its tracks= leaves out");
+                                          std::to_string(track + 1) + ", whose track " + std::to_string(track) +
+                                          " its tracks= leaves out");
             }
             record.channelMask = *listedTracks;
         } else {
@@ -524,7 +580,7 @@ private:
 
     std::uint8_t trackList(const Token& token) const
     {
-        const std::string what = "a list of channels 0 to 7 such as 0,1,5, or 'none'";
+        const std::string what = "a list of tracks 0 to 7 (track 0 is channel 1) such as 0,1,5, or 'none'";
         if (token.text == "none") {
             return 0;
         }
@@ -679,6 +735,7 @@ private:
     std::size_t base_;
     std::vector<Comment> comments_;
     std::vector<Token> tokens_;
+    const InstrumentLibrary* library_;
     std::size_t next_ = 0;
     Token end_;
     SongTextMap* map_;
@@ -692,7 +749,8 @@ private:
 
 }  // namespace
 
-bool parseSongText(std::string_view text, SongRecords& records, TextError& error, SongTextMap* map)
+bool parseSongText(std::string_view text, SongRecords& records, TextError& error, const InstrumentLibrary* library,
+                   SongTextMap* map)
 {
     // Editors on some systems start a UTF-8 file with a byte order mark.
     std::size_t base = 0;
@@ -701,7 +759,7 @@ bool parseSongText(std::string_view text, SongRecords& records, TextError& error
         base = 3;
     }
     try {
-        Parser parser(text, base, map);
+        Parser parser(text, base, library, map);
         records = parser.parse();
         return true;
     } catch (const ParseFailure& failure) {

@@ -1,34 +1,64 @@
 #include "synth/block.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 // ------------------------------------------------------------- scratch
 
-void* BlockScratch::bytes(std::size_t size)
+namespace {
+
+// Cache-line aligned, so vector loads never split a line needlessly.
+constexpr std::size_t scratchAlignment = 64;
+
+// `size` bytes at least, uninitialised; the first aligned byte of them.
+std::byte* alignedBlock(std::unique_ptr<std::byte[]>& block, std::size_t size)
 {
-    // Cache-line aligned, so vector loads never split a line needlessly.
-    size = (size + 63) & ~std::size_t{63};
-    if (chunk_ < chunks_.size() && used_ + size > chunkSize) {
-        chunk_ += 1;
-        used_ = 0;
+    block.reset(new std::byte[size + scratchAlignment - 1]);
+    const auto address = reinterpret_cast<std::uintptr_t>(block.get());
+    return block.get() + ((scratchAlignment - address % scratchAlignment) % scratchAlignment);
+}
+
+}  // namespace
+
+void BlockScratch::useBuffer(std::size_t capacity)
+{
+    // The old buffer goes first, so the two are never held at once; until
+    // the new one is there, nothing is handed out of either.
+    buffer_.reset();
+    start_ = nullptr;
+    capacity_ = 0;
+    used_ = 0;
+    start_ = alignedBlock(buffer_, capacity);
+    capacity_ = capacity;
+}
+
+void* BlockScratch::bytes(std::size_t count, std::size_t size)
+{
+    if (count > (std::numeric_limits<std::size_t>::max() - 2 * scratchAlignment) / size) {
+        throw std::bad_alloc();
     }
-    if (chunk_ == chunks_.size()) {
-        // Left uninitialised: a page only takes memory once a block uses it.
-        chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[std::max(chunkSize, size) + 64]));
-        used_ = 0;
+    const std::size_t rounded = (count * size + scratchAlignment - 1) / scratchAlignment * scratchAlignment;
+    taken_ += rounded;
+    if (rounded <= capacity_ - used_) {
+        void* result = start_ + used_;
+        used_ += rounded;
+        return result;
     }
-    std::byte* base = chunks_[chunk_].get();
-    const auto aligned = (reinterpret_cast<std::uintptr_t>(base) + 63) & ~std::uintptr_t{63};
-    void* result = reinterpret_cast<std::byte*>(aligned) + used_;
-    used_ += size;
-    return result;
+    beyond_.emplace_back();
+    return alignedBlock(beyond_.back(), rounded);
 }
 
 void BlockScratch::clear()
 {
-    chunk_ = 0;
+    // A round that went beyond the buffer gives the next one a buffer for
+    // all it took, and an eighth more for rounds that grow.
+    if (!beyond_.empty()) {
+        beyond_.clear();
+        useBuffer(taken_ + taken_ / 8);
+    }
     used_ = 0;
+    taken_ = 0;
 }
 
 // ---------------------------------------------------------- phase bank
@@ -91,13 +121,15 @@ void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch,
     if (group_.empty()) {
         return;
     }
-    // Gathered into padded rows; the padding lanes stand still at 0.
+    // Gathered into padded rows; the padding lanes stand still at 0. Sizes
+    // in size_t: a wide tree's matrix outgrows 32 bits long before it
+    // outgrows memory.
     const auto lanes = static_cast<std::uint32_t>(group_.size());
     const std::uint32_t width = (lanes + laneMultiple - 1) / laneMultiple * laneMultiple;
-    const std::uint32_t stepCount = varying ? width * count : width;
+    const std::size_t stepCount = varying ? std::size_t{width} * count : width;
     float* phase = scratch.floats(width);
     double* step = scratch.doubles(stepCount);
-    float* matrix = scratch.floats(width * count);
+    float* matrix = scratch.floats(std::size_t{width} * count);
     std::fill(phase, phase + width, 0.0f);
     std::fill(step, step + stepCount, 0.0);
     std::uint32_t withHistory = 0;
@@ -107,7 +139,7 @@ void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch,
         phase[g] = *lane.phase;
         if (varying) {
             for (std::uint32_t n = 0; n < count; ++n) {
-                step[n * width + g] = lane.steps[n];
+                step[std::size_t{n} * width + g] = lane.steps[n];
             }
         } else {
             step[g] = lane.step;
@@ -123,7 +155,7 @@ void PhaseBank::advanceGroup(const BlockKernels& kernels, BlockScratch& scratch,
         kernels.advancePhases(phase, step, width, count, matrix);
     }
     const std::uint32_t columns = (withHistory + 7) / 8 * 8;
-    float* rows = scratch.floats(columns * count);
+    float* rows = scratch.floats(std::size_t{columns} * count);
     kernels.transpose(matrix, count, width, columns, rows);
     for (std::uint32_t g = 0; g < lanes; ++g) {
         Lane& lane = lanes_[group_[g]];

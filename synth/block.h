@@ -19,21 +19,33 @@
 inline constexpr std::uint32_t maxBlockLength = 128;
 
 // Working memory for one round of blocks: buffers handed out in turn and all
-// taken back at once. Buffers stay where they are until then.
+// taken back at once. Buffers stay where they are until then, and any size
+// may be asked for: what does not fit in the buffer at hand gets memory of
+// its own from the heap for the round, and the next round starts from a
+// buffer that holds all this one took. The buffer is left uninitialised,
+// so pages a round never touches cost nothing.
 class BlockScratch {
 public:
-    float* floats(std::uint32_t count) { return static_cast<float*>(bytes(count * sizeof(float))); }
-    double* doubles(std::uint32_t count) { return static_cast<double*>(bytes(count * sizeof(double))); }
+    // What a round may take before it first goes beyond the buffer.
+    static constexpr std::size_t initialBytes = std::size_t{256} << 10;
+
+    BlockScratch() { useBuffer(initialBytes); }
+
+    float* floats(std::size_t count) { return static_cast<float*>(bytes(count, sizeof(float))); }
+    double* doubles(std::size_t count) { return static_cast<double*>(bytes(count, sizeof(double))); }
     // Takes every buffer back.
     void clear();
 
 private:
-    void* bytes(std::size_t size);
+    void* bytes(std::size_t count, std::size_t size);
+    void useBuffer(std::size_t capacity);
 
-    static constexpr std::size_t chunkSize = 1 << 20;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
-    std::size_t chunk_ = 0;
-    std::size_t used_ = 0;
+    std::unique_ptr<std::byte[]> buffer_;
+    std::byte* start_ = nullptr;  // buffer_'s first aligned byte
+    std::size_t capacity_ = 0;  // bytes from start_ on
+    std::size_t used_ = 0;  // of them handed out
+    std::size_t taken_ = 0;  // bytes handed out since the last clear, beyond the buffer too
+    std::vector<std::unique_ptr<std::byte[]>> beyond_;  // what did not fit in this round
 };
 
 // The harmonics of many oscillators advanced together: one phase step per

@@ -26,7 +26,7 @@ void advancePhases(float* phase, const double* step, std::uint32_t lanes, std::u
     for (std::uint32_t n = 0; n < count; ++n) {
         for (std::uint32_t l = 0; l < lanes; ++l) {
             phase[l] = advancedPhase(phase[l], step[l]);
-            history[n * lanes + l] = phase[l];
+            history[std::size_t{n} * lanes + l] = phase[l];
         }
     }
 }
@@ -36,8 +36,8 @@ void advancePhasesVarying(float* phase, const double* step, std::uint32_t lanes,
 {
     for (std::uint32_t n = 0; n < count; ++n) {
         for (std::uint32_t l = 0; l < lanes; ++l) {
-            phase[l] = advancedPhase(phase[l], step[n * lanes + l]);
-            history[n * lanes + l] = phase[l];
+            phase[l] = advancedPhase(phase[l], step[std::size_t{n} * lanes + l]);
+            history[std::size_t{n} * lanes + l] = phase[l];
         }
     }
 }
@@ -46,7 +46,7 @@ void transpose(const float* matrix, std::uint32_t rows, std::uint32_t stride, st
 {
     for (std::uint32_t c = 0; c < columns; ++c) {
         for (std::uint32_t r = 0; r < rows; ++r) {
-            out[c * rows + r] = matrix[r * stride + c];
+            out[std::size_t{c} * rows + r] = matrix[std::size_t{r} * stride + c];
         }
     }
 }

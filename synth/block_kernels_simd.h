@@ -21,6 +21,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "synth/block_kernels.h"
 #include "synth/full_turn.h"
 #include "synth/oscillator.h"
@@ -37,6 +43,7 @@ typedef float Floats __attribute__((vector_size(4 * W)));
 typedef std::int32_t Ints __attribute__((vector_size(4 * W)));
 typedef std::int16_t Shorts __attribute__((vector_size(2 * W)));
 typedef std::int64_t DoubleMask __attribute__((vector_size(8 * W)));
+typedef std::uint64_t Bits __attribute__((vector_size(8 * W)));
 
 template <class V, class T>
 inline V load(const T* from)
@@ -69,7 +76,18 @@ inline void storePart(T* to, V value, std::uint32_t count)
     std::memcpy(to, values, count * sizeof(T));
 }
 
-inline Doubles widen(Floats f) { return __builtin_convertvector(f, Doubles); }
+// GCC splits a wide conversion of floats to doubles into halves and joins
+// them again; the one instruction that does it whole is asked for by name.
+inline Doubles widen(Floats f)
+{
+#if VORNEL_KERNEL_WIDTH == 8 && defined(__AVX512F__)
+    return reinterpret_cast<Doubles>(_mm512_maskz_cvtps_pd(0xFF, reinterpret_cast<__m256>(f)));
+#elif VORNEL_KERNEL_WIDTH == 4 && defined(__AVX__)
+    return reinterpret_cast<Doubles>(_mm256_cvtps_pd(reinterpret_cast<__m128>(f)));
+#else
+    return __builtin_convertvector(f, Doubles);
+#endif
+}
 inline Floats narrow(Doubles d) { return __builtin_convertvector(d, Floats); }
 
 inline bool anyLane(DoubleMask mask)
@@ -79,6 +97,27 @@ inline bool anyLane(DoubleMask mask)
         any |= mask[i];
     }
     return any != 0;
+}
+
+// Whether the top bit of any lane is set: one instruction gathers them
+// where the instruction set has one.
+inline bool anyTopBit(Bits bits)
+{
+#if VORNEL_KERNEL_WIDTH == 8 && defined(__AVX512DQ__)
+    return _mm512_movepi64_mask(reinterpret_cast<__m512i>(bits)) != 0;
+#elif VORNEL_KERNEL_WIDTH == 4 && defined(__AVX__)
+    return _mm256_movemask_pd(reinterpret_cast<__m256d>(bits)) != 0;
+#elif VORNEL_KERNEL_WIDTH == 2 && defined(__SSE2__)
+    return _mm_movemask_pd(reinterpret_cast<__m128d>(bits)) != 0;
+#elif VORNEL_KERNEL_WIDTH == 2 && defined(__wasm_simd128__)
+    return wasm_i64x2_bitmask(reinterpret_cast<v128_t>(bits)) != 0;
+#else
+    std::uint64_t any = 0;
+    for (int i = 0; i < W; ++i) {
+        any |= bits[i];
+    }
+    return (any >> 63) != 0;
+#endif
 }
 
 // Runs body(index, lanes) over count elements, the last vector padded.
@@ -145,34 +184,73 @@ inline Doubles toSinglePrecision(Doubles x)
     return x;
 }
 
-// The tame step of every lane from `held` (doubles) by steps[0..lanes).
+// The tame step of `Vectors` vectors of lanes from `first` on. A tame sum
+// lies in [2^-100, 2T): its single-precision value is normal, and when it
+// reaches T, the difference is exact (the two are within a factor of two),
+// so it needs no rounding. Each lane's phase is a chain of dependent steps,
+// one per sample: held as doubles in registers, the chain is short.
+template <int Vectors, class Steps>
+void advanceTameVectors(float* phase, Steps stepsOf, std::uint32_t lanes, std::uint32_t first,
+                        std::uint32_t count, float* history)
+{
+    Doubles held[Vectors];
+    for (int v = 0; v < Vectors; ++v) {
+        held[v] = widen(load<Floats>(phase + first + v * W));
+    }
+    for (std::uint32_t n = 0; n < count; ++n) {
+        float* row = history + static_cast<std::size_t>(n) * lanes + first;
+        const double* step = stepsOf(n) + first;
+        for (int v = 0; v < Vectors; ++v) {
+            const Doubles moved = toSinglePrecision(held[v] + load<Doubles>(step + v * W));
+            held[v] = moved >= fullTurn ? moved - fullTurn : moved;
+            store(row + v * W, narrow(held[v]));
+        }
+    }
+    for (int v = 0; v < Vectors; ++v) {
+        store(phase + first + v * W, narrow(held[v]));
+    }
+}
+
+// Many lanes keep the processor busy whatever the chain's length: their
+// phases stay in memory as floats, a step converted to double and back, and
+// the wrap is a float subtraction (exact, as above). Fewer operations than
+// above, a longer chain.
+template <class Steps>
+void advanceTameInMemory(float* phase, Steps stepsOf, std::uint32_t lanes, std::uint32_t count, float* history)
+{
+    constexpr float turn = static_cast<float>(fullTurn);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        float* row = history + static_cast<std::size_t>(n) * lanes;
+        const double* step = stepsOf(n);
+        for (std::uint32_t l = 0; l < lanes; l += W) {
+            const Floats moved = narrow(widen(load<Floats>(phase + l)) + load<Doubles>(step + l));
+            const Floats next = moved >= turn ? moved - turn : moved;
+            store(phase + l, next);
+            store(row + l, next);
+        }
+    }
+}
+
+// Every lane's tame steps: a few vectors wait for their chains, many do not.
 template <class Steps>
 void advanceTame(float* phase, Steps stepsOf, std::uint32_t lanes, std::uint32_t count, float* history)
 {
-    // Up to 64 lanes at a time, their phases held as doubles. A tame sum
-    // lies in [2^-100, 2T): its single-precision value is normal, and when
-    // it reaches T, the difference is exact (the two are within a factor of
-    // two), so it needs no rounding.
-    constexpr std::uint32_t chunk = 64;
-    for (std::uint32_t first = 0; first < lanes; first += chunk) {
-        const std::uint32_t width = std::min(chunk, lanes - first);
-        double held[chunk];
-        for (std::uint32_t l = 0; l < width; ++l) {
-            held[l] = static_cast<double>(phase[first + l]);
-        }
-        for (std::uint32_t n = 0; n < count; ++n) {
-            float* row = history + static_cast<std::size_t>(n) * lanes + first;
-            const double* step = stepsOf(n) + first;
-            for (std::uint32_t l = 0; l < width; l += W) {
-                const Doubles moved = toSinglePrecision(load<Doubles>(held + l) + load<Doubles>(step + l));
-                const Doubles next = moved >= fullTurn ? moved - fullTurn : moved;
-                store(held + l, next);
-                store(row + l, narrow(next));
-            }
-        }
-        for (std::uint32_t l = 0; l < width; ++l) {
-            phase[first + l] = static_cast<float>(held[l]);
-        }
+    switch (lanes / W) {
+    case 4:
+        advanceTameVectors<4>(phase, stepsOf, lanes, 0, count, history);
+        break;
+    case 3:
+        advanceTameVectors<3>(phase, stepsOf, lanes, 0, count, history);
+        break;
+    case 2:
+        advanceTameVectors<2>(phase, stepsOf, lanes, 0, count, history);
+        break;
+    case 1:
+        advanceTameVectors<1>(phase, stepsOf, lanes, 0, count, history);
+        break;
+    default:
+        advanceTameInMemory(phase, stepsOf, lanes, count, history);
+        break;
     }
 }
 
@@ -223,7 +301,7 @@ inline void transposeTile(const float* from, std::uint32_t stride, float* to, st
 {
     Eight r[8];
     for (int i = 0; i < 8; ++i) {
-        r[i] = load<Eight>(from + i * stride);
+        r[i] = load<Eight>(from + static_cast<std::size_t>(i) * stride);
     }
     Eight t[8];
     for (int i = 0; i < 4; ++i) {
@@ -240,8 +318,10 @@ inline void transposeTile(const float* from, std::uint32_t stride, float* to, st
         }
     }
     for (int i = 0; i < 4; ++i) {
-        store(to + i * rows, __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11));
-        store(to + (i + 4) * rows, __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+        store(to + static_cast<std::size_t>(i) * rows,
+              __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+        store(to + static_cast<std::size_t>(i + 4) * rows,
+              __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15));
     }
 }
 
@@ -250,11 +330,11 @@ void transpose(const float* matrix, std::uint32_t rows, std::uint32_t stride, st
     const std::uint32_t wholeRows = rows / 8 * 8;
     for (std::uint32_t c = 0; c < columns; c += 8) {
         for (std::uint32_t r = 0; r < wholeRows; r += 8) {
-            transposeTile(matrix + r * stride + c, stride, out + c * rows + r, rows);
+            transposeTile(matrix + std::size_t{r} * stride + c, stride, out + std::size_t{c} * rows + r, rows);
         }
         for (std::uint32_t r = wholeRows; r < rows; ++r) {
             for (std::uint32_t k = 0; k < 8; ++k) {
-                out[(c + k) * rows + r] = matrix[r * stride + c + k];
+                out[std::size_t{c + k} * rows + r] = matrix[std::size_t{r} * stride + c + k];
             }
         }
     }
@@ -279,6 +359,10 @@ bool outsideOneTurn(const float* phase, std::uint32_t count)
     return anyLane(outside);
 }
 
+// The exact sine, for the rare vectors in which the short polynomial cannot
+// be trusted: kept out of the loops.
+__attribute__((noinline)) Doubles exactSines(Doubles x) { return sineOfTurn(x); }
+
 void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint32_t count, bool withinTurn)
 {
     if (!withinTurn && outsideOneTurn(phase, count)) {
@@ -287,8 +371,13 @@ void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint3
     }
     const double a = static_cast<double>(amplitude);
     forEachVector(count, [&](std::uint32_t i, std::uint32_t lanes) {
-        const Floats sine = narrow(sineOfTurn(widen(loadSome<Floats>(phase + i, lanes))));
-        const Doubles total = addTerm(widen(loadSome<Floats>(sum + i, lanes)), a, sine);
+        const Doubles x = widen(loadSome<Floats>(phase + i, lanes));
+        Bits unsafe;
+        Doubles sine = shortSineOfTurn(x, unsafe);
+        if (anyTopBit(unsafe)) {
+            sine = exactSines(x);
+        }
+        const Doubles total = addTerm(widen(loadSome<Floats>(sum + i, lanes)), a, narrow(sine));
         storeSome(sum + i, narrow(total), lanes);
     });
 }

@@ -113,6 +113,14 @@ const std::vector<std::uint32_t>& landmarksOf(std::uint32_t value)
 
 }  // namespace
 
+std::uint64_t NoiseDrawer::tableMemory()
+{
+    // The gaussian's factors, and the landmarks of the values of the one
+    // window that is small enough for them (a larger amplitude's window
+    // lies within a smaller one's).
+    return sizeof(GaussianTables) + std::uint64_t{jumpValues} * (std::uint64_t{1} << 16) * sizeof(std::uint32_t);
+}
+
 NoiseDrawer::NoiseDrawer(float amplitude)
     : amplitude_(amplitude), radius_(tables().radius.data()), sine_(tables().sine.data())
 {

@@ -22,6 +22,10 @@ class NoiseDrawer {
 public:
     explicit NoiseDrawer(float amplitude);
 
+    // Bytes that the tables all drawers share may take at most (made once
+    // per process, as drawers need them).
+    static std::uint64_t tableMemory();
+
     // One value, from the shared generator.
     float draw();
     // One value, from a generator state in hand (read from the shared one

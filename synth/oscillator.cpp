@@ -345,11 +345,11 @@ void Instrument_Osc::advanceOwnPhases(BlockContext& block)
     float phase[width] = {};
     std::copy(phases.begin(), phases.end(), phase);
     const std::uint32_t count = block.count;
-    float* history = block.scratch->floats(width * count);
+    float* history = block.scratch->floats(std::size_t{width} * count);
     // Harmonics left behind stand still here (a step of 0 keeps a phase).
     if (stepsVary_) {
-        double* steps = block.scratch->doubles(width * count);
-        std::fill(steps, steps + width * count, 0.0);
+        double* steps = block.scratch->doubles(std::size_t{width} * count);
+        std::fill(steps, steps + std::size_t{width} * count, 0.0);
         for (std::size_t h = 0; h < harmonicCount; ++h) {
             for (std::uint32_t i = 0; i < count; ++i) {
                 steps[i * width + h] = varyingSteps_[h][i];

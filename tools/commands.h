@@ -10,3 +10,12 @@ void addDumpCommand(CLI::App& app, int& status);
 void addInfoCommand(CLI::App& app, int& status);
 void addRenderCommand(CLI::App& app, int& status);
 void addPlayCommand(CLI::App& app, int& status);
+void addNewCommand(CLI::App& app, int& status);
+void addLibraryCommand(CLI::App& app, int& status);
+
+// --force, for the commands that write a file: write it even over the song
+// being read or over a file that holds text (see mayWriteOutput).
+inline void addForceFlag(CLI::App& command, bool& force)
+{
+    command.add_flag("--force", force, "Write even over the song being read or over a file that holds text");
+}

@@ -3,7 +3,10 @@
 #include "song/song_loader.h"
 #include "song/song_writer.h"
 #include "tools/commands.h"
+#include "tools/library_location.h"
 #include "tools/output_file.h"
+#include "tools/output_guard.h"
+#include "tools/warning_lines.h"
 
 namespace {
 
@@ -11,15 +14,21 @@ struct CompileArguments {
     std::string song;
     std::string out;
     bool ignoreLimits = false;
+    bool force = false;
 };
 
 int compile(const CompileArguments& arguments)
 {
     LoadedSong input;
     std::string error;
-    const bool loaded = arguments.ignoreLimits ? loadSongFile(arguments.song, input, error)
-                                               : loadPlayableSongFile(arguments.song, input, error);
+    const bool loaded = arguments.ignoreLimits ? loadSongFile(arguments.song, input, error, &toolLibrary())
+                                               : loadPlayableSongFile(arguments.song, input, error, &toolLibrary());
     if (!loaded) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    printSongWarnings(std::cerr, input.name, *input.song);
+    if (!mayWriteOutput(arguments.out, arguments.song, Written::songBlock, arguments.force, error)) {
         std::cerr << error << '\n';
         return 1;
     }
@@ -42,7 +51,12 @@ void addCompileCommand(CLI::App& app, int& status)
     command->add_option("OUT", arguments.out, "Song block to write; - for standard output")->required();
     command->add_flag("--ignore-limits", arguments.ignoreLimits,
                       "Write the block even if the song breaks the limits a player needs");
-    command->footer("The block is written whole or not at all. A song that breaks the limits "
-                    "(tempo 0, empty order list, ...) is refused unless --ignore-limits is given.");
+    addForceFlag(*command, arguments.force);
+    command->footer("The block is written whole or not at all, and never over the song text read nor "
+                    "over another file that holds text, unless --force is given. A song that breaks the "
+                    "limits (tempo 0, empty order list, ...) is refused unless --ignore-limits is given. "
+                    "Warnings on standard error name what the song holds but almost surely by a slip "
+                    "(a note on an instrument it does not define, an effect that changes nothing, a "
+                    "pattern no order entry plays); the block is written all the same.");
     command->callback([&status] { status = compile(arguments); });
 }

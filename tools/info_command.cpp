@@ -1,35 +1,22 @@
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 
 #include "song/song_limits.h"
 #include "song/song_loader.h"
 #include "song/song_text.h"
+#include "song/song_warnings.h"
+#include "tools/channel_list.h"
 #include "tools/commands.h"
+#include "tools/duration_text.h"
+#include "tools/library_location.h"
 
 namespace {
 
-constexpr std::uint32_t sampleRate = 44100;
-
-std::string channelList(std::uint8_t mask)
+// The channels whose tracks a pattern stores, counted from 1.
+std::string storedChannels(std::uint8_t mask)
 {
-    std::string list;
-    for (int t = 0; t < 8; ++t) {
-        if ((mask >> t & 1) != 0) {
-            list += (list.empty() ? "" : ",") + std::to_string(t);
-        }
-    }
-    return list.empty() ? "none" : list;
-}
-
-std::string duration(std::uint64_t samples)
-{
-    const std::uint64_t hundredths = (samples * 100 + sampleRate / 2) / sampleRate;
-    char text[48];
-    std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
-                  static_cast<unsigned long long>(hundredths / 100 % 60),
-                  static_cast<unsigned long long>(hundredths % 100));
-    return text;
+    const std::string list = channelListText(mask);
+    return list.empty() ? "no tracks" : "tracks for channels " + list;
 }
 
 void describe(const LoadedSong& input, std::ostream& out)
@@ -49,7 +36,7 @@ void describe(const LoadedSong& input, std::ostream& out)
     for (std::size_t p = 0; p < records.patterns.size(); ++p) {
         const PatternRecord& pattern = records.patterns[p];
         out << "  pattern " << p << " at byte " << input.offsets.patterns[p] << ": "
-            << static_cast<int>(pattern.rowCount) << " rows, tracks " << channelList(pattern.channelMask) << '\n';
+            << static_cast<int>(pattern.rowCount) << " rows, " << storedChannels(pattern.channelMask) << '\n';
     }
 
     out << "order (" << records.order.size() << " entries, at byte " << input.offsets.order << "):";
@@ -63,16 +50,21 @@ void describe(const LoadedSong& input, std::ostream& out)
         << " per row\n";
     out << "master volume: " << static_cast<int>(song.masterVolume) << " / 255\n";
     const std::uint64_t samples = songSampleCount(song);
-    out << "length: " << samples << " samples, " << duration(samples) << " (m:ss.hh)\n";
+    out << "length: " << samples << " samples, " << durationText(samples) << " (m:ss.hh)\n";
     const std::string broken = checkSongLimits(song);
     out << "limits: " << (broken.empty() ? "met" : "broken: " + broken) << '\n';
+    const std::vector<SongWarning> warnings = checkSongWarnings(song);
+    out << "warnings: " << (warnings.empty() ? "none" : std::to_string(warnings.size())) << '\n';
+    for (const SongWarning& warning : warnings) {
+        out << "  " << songWarningText(warning) << '\n';
+    }
 }
 
 int info(const std::string& path)
 {
     LoadedSong input;
     std::string error;
-    if (!loadSongFile(path, input, error)) {
+    if (!loadSongFile(path, input, error, &toolLibrary())) {
         std::cerr << error << '\n';
         return 1;
     }
@@ -89,6 +81,8 @@ void addInfoCommand(CLI::App& app, int& status)
     static std::string song;
     auto* command = app.add_subcommand("info", "Describe a song: instruments, patterns, order, tempo, length, limits");
     command->add_option("SONG", song, "Song block or text; - for standard input")->required();
-    command->footer("Byte offsets are positions in the song block (compiled first for a text).");
+    command->footer("Byte offsets are positions in the song block (compiled first for a text). Warnings name "
+                    "what the song may hold but almost surely holds by a slip: notes on instruments it does "
+                    "not define, effects that change nothing, patterns no order entry plays.");
     command->callback([&status] { status = info(song); });
 }

@@ -12,3 +12,13 @@ std::string levelText(int peak)
     std::snprintf(text, sizeof text, "%.1f dBFS", 20.0 * std::log10(peak / 32768.0));
     return text;
 }
+
+std::string loudnessText(double lufs)
+{
+    if (!std::isfinite(lufs)) {
+        return "-inf LUFS";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f LUFS", lufs);
+    return text;
+}

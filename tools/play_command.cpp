@@ -8,6 +8,7 @@
 #include "tools/commands.h"
 #include "tools/play_interactive.h"
 #include "tools/renderable_song.h"
+#include "tools/warning_lines.h"
 
 namespace {
 
@@ -23,13 +24,15 @@ struct PlayArguments {
     }
 };
 
-// The song loaded again for --watch, refused as the first would be.
-std::unique_ptr<Song> reload(const std::string& path, std::string& error)
+// The song loaded again for --watch, refused as the first would be; the
+// message tells of its first warning, if any.
+std::unique_ptr<Song> reload(const std::string& path, std::string& message)
 {
     LoadedSong input;
-    if (!loadRenderableSongFile(path, input, error)) {
+    if (!loadRenderableSongFile(path, input, message)) {
         return nullptr;
     }
+    message = songWarningSummary(input.name, *input.song);
     return std::move(input.song);
 }
 
@@ -45,6 +48,7 @@ int play(const PlayArguments& arguments)
         std::cerr << error << '\n';
         return 1;
     }
+    printSongWarnings(std::cerr, input.name, *input.song);
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     if (terminal || arguments.changesThePlay()) {
@@ -77,6 +81,8 @@ void addPlayCommand(CLI::App& app, int& status)
         "mute and unmute a channel, s and 1-8 solo one (several may be), 0 ends every solo, q or Escape "
         "quits. Mutes set with --mute and --solo are exact: the other channels sound as in the full mix; "
         "a change while playing fades in a few milliseconds.\n"
+        "Warnings about the song (see vornel info) come first, on standard error; with --watch, the "
+        "first warning about an edited song shows above the status line.\n"
         "When standard output is not a terminal it prints what vornel_player prints. Says so on standard "
         "error when no sound device could be opened, and plays on in silence.");
     command->callback([&status] { status = play(arguments); });

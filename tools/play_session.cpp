@@ -148,7 +148,7 @@ void PlaySession::reloadIfChanged()
         message_ = error;  // the last good song plays on
         return;
     }
-    message_.clear();
+    message_ = error;  // a warning about the new song, or nothing
     // A newer edit goes on from the one before, whose points it may share.
     auto edit = std::make_unique<Edit>();
     edit->song = std::move(song);

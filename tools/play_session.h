@@ -24,7 +24,7 @@ struct PlayStatus {
     bool paused = false;
     bool choosingSolo = false;  // 's' was typed; a digit follows
     ChannelMix mix;
-    std::string message;  // why the edited song could not be loaded; empty when it could
+    std::string message;  // why the edited song could not be loaded, or a warning about it
 };
 
 // Shows the status; show() is called many times a second, and draws only
@@ -44,8 +44,9 @@ public:
     // True when the song has changed since it was last loaded and looks
     // complete (it has stayed the same for a moment).
     virtual bool changed() = 0;
-    // Loads it again: the song (meeting the song limits), or null and a
-    // one-line reason ("file:line:column: message" for a song text).
+    // Loads it again: the song (meeting the song limits) and in `error` a
+    // warning about it or nothing, or null and in `error` a one-line
+    // reason ("file:line:column: message" for a song text). Either is shown.
     virtual std::unique_ptr<Song> load(std::string& error) = 0;
 };
 

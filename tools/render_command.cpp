@@ -16,8 +16,11 @@
 #include "sequencer/song_cursor.h"
 #include "song/song_loader.h"
 #include "tools/commands.h"
+#include "tools/duration_text.h"
 #include "tools/level_text.h"
+#include "tools/loudness.h"
 #include "tools/output_file.h"
+#include "tools/output_guard.h"
 #include "tools/range_options.h"
 #include "tools/renderable_song.h"
 #include "tools/stems.h"
@@ -33,8 +36,6 @@ int makeFolder(const std::string& folder)
 #endif
 }
 
-constexpr std::uint32_t sampleRate = 44100;
-
 struct RenderArguments {
     std::string song;
     std::string out;
@@ -42,6 +43,7 @@ struct RenderArguments {
     bool quiet = false;
     RangeOptions range;
     std::string stems;
+    bool force = false;
 };
 
 // A bar on standard error that is redrawn whenever the percentage grows.
@@ -78,6 +80,7 @@ private:
 struct Summary {
     std::uint32_t samples = 0;
     int peak = 0;  // largest magnitude of a 16-bit sample, 0 to 32768
+    double loudness = 0;  // integrated, in LUFS
     std::uint64_t wrapped = 0;  // mix values beyond the 16-bit range
 };
 
@@ -94,9 +97,13 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     cursor.setChannels(range.mix, false);
     cursor.start(song);
     ProgressBar bar(showProgress);
+    // Runs of rows keep both threads busy; the bar moves between them.
+    constexpr std::uint64_t rowsPerRun = 64;
+    const std::uint64_t rowSamples = cursor.timeline().rowSamples();
     while (cursor.renderedTo() < range.to) {
         bar.show(renderedPercent(static_cast<std::uint32_t>(cursor.renderedTo()), static_cast<std::uint32_t>(range.to)));
-        if (!cursor.step()) {
+        const std::uint64_t rowsLeft = (range.to - cursor.renderedTo() + rowSamples - 1) / rowSamples;
+        if (!cursor.stepRun(static_cast<std::uint32_t>(std::min(rowsPerRun, rowsLeft)))) {
             break;
         }
     }
@@ -111,6 +118,7 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     for (std::int16_t s : image) {
         summary.peak = std::max(summary.peak, std::abs(static_cast<int>(s)));
     }
+    summary.loudness = integratedLoudness(image.data(), image.size(), 44100.0);
     for (auto mix = sequencer.mixBuffer.begin() + first; mix != sequencer.mixBuffer.begin() + last; ++mix) {
         const double scaled = scaleMixSample(*mix, song.masterVolume);
         // Truncation keeps everything above -32769 and below 32768 in range.
@@ -139,16 +147,6 @@ bool writeSamples(OutputFile& file, const std::vector<std::int16_t>& image)
         }
     }
     return true;
-}
-
-std::string duration(std::uint32_t samples)
-{
-    const std::uint64_t hundredths = (static_cast<std::uint64_t>(samples) * 100 + sampleRate / 2) / sampleRate;
-    char text[48];
-    std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
-                  static_cast<unsigned long long>(hundredths / 100 % 60),
-                  static_cast<unsigned long long>(hundredths % 100));
-    return text;
 }
 
 // Renders `range` of the song into the file `out` and prints the summary
@@ -186,21 +184,16 @@ bool renderInto(const std::string& out, const std::string& label, const Song& so
 
     // Standard output carries the sound when OUT is "-".
     std::ostream& report = out == "-" ? std::cerr : std::cout;
-    report << label << ": " << duration(summary.samples) << ", peak " << levelText(summary.peak) << ", "
-           << summary.wrapped << (summary.wrapped == 1 ? " sample" : " samples") << " wrapped around\n";
+    report << label << ": " << durationText(summary.samples) << ", peak " << levelText(summary.peak) << ", loudness "
+           << loudnessText(summary.loudness) << ", " << summary.wrapped << (summary.wrapped == 1 ? " sample" : " samples") << " wrapped around\n";
     return true;
 }
 
 // One file per channel that plays notes and is heard under --mute and
 // --solo: the range with every other channel muted.
-bool renderStems(const std::string& folder, const LoadedSong& input, const SongRange& range,
-                 const RenderArguments& arguments)
+bool renderStems(const std::string& folder, const std::vector<int>& channels, const LoadedSong& input,
+                 const SongRange& range, const RenderArguments& arguments)
 {
-    const std::vector<int> channels = stemChannels(*input.song, range.mix);
-    if (channels.empty()) {
-        std::cerr << input.name << ": no channel that plays notes is heard; no stems written\n";
-        return false;
-    }
     if (makeFolder(folder) != 0 && errno != EEXIST) {
         std::cerr << folder << ": " << std::strerror(errno) << '\n';
         return false;
@@ -238,10 +231,33 @@ int renderCommand(const RenderArguments& arguments)
         std::cerr << input.name << ": " << error << '\n';
         return 1;
     }
+    std::vector<int> stems;
+    if (!arguments.stems.empty()) {
+        stems = stemChannels(*input.song, range.mix);
+        if (stems.empty()) {
+            std::cerr << input.name << ": no channel that plays notes is heard; no stems written\n";
+            return 1;
+        }
+    }
+    // Every file is checked before the first is written.
+    std::vector<std::string> outputs;
+    if (!arguments.out.empty()) {
+        outputs.push_back(arguments.out);
+    }
+    for (int channel : stems) {
+        outputs.push_back(stemPath(arguments.stems, channel, arguments.raw));
+    }
+    const Written written = arguments.raw ? Written::rawSamples : Written::wavFile;
+    for (const std::string& out : outputs) {
+        if (!mayWriteOutput(out, arguments.song, written, arguments.force, error)) {
+            std::cerr << error << '\n';
+            return 1;
+        }
+    }
     if (!arguments.out.empty() && !renderInto(arguments.out, input.name, *input.song, range, arguments)) {
         return 1;
     }
-    if (!arguments.stems.empty() && !renderStems(arguments.stems, input, range, arguments)) {
+    if (!stems.empty() && !renderStems(arguments.stems, stems, input, range, arguments)) {
         return 1;
     }
     return 0;
@@ -263,13 +279,16 @@ void addRenderCommand(CLI::App& app, int& status)
                         "Also write one file per channel that plays notes, DIR/channel-1.wav and so on, "
                         "each with every other channel muted")
         ->type_name("DIR");
+    addForceFlag(*command, arguments.force);
     command->footer("Writes 16-bit mono PCM at 44100 samples per second, exactly the samples the players "
-                    "play, whole or not at all. Ends with one line: duration, peak level, and how many "
-                    "samples wrapped around (a mix beyond the 16-bit range, heard as distortion).\n"
+                    "play, whole or not at all. Ends with one line: duration, peak level, integrated "
+                    "loudness (LUFS, as broadcasters measure it), and how many samples wrapped around (a mix beyond the 16-bit range, heard as distortion).\n"
                     "--start and --end take an order entry and a row, counted from 0: the song is rendered "
                     "from its start, so that everything sounding at --start is exactly as in the whole "
                     "song, and written from --start up to where --end begins. --mute and --solo take "
                     "channel numbers 1 to 8: the other channels sound exactly as in the full mix; solo "
-                    "wins over mute. --stems honours all four: a stem for each channel heard.");
+                    "wins over mute. --stems honours all four: a stem for each channel heard.\n"
+                    "No file is written over the song being read nor over a file that holds text (a song "
+                    "text, perhaps) unless --force is given.");
     command->callback([&status] { status = renderCommand(arguments); });
 }

@@ -1,15 +1,14 @@
 #include "tools/renderable_song.h"
 
 #include "player/memory_budget.h"
-#include "song/song_limits.h"
+#include "tools/library_location.h"
 
 bool loadRenderableSongFile(const std::string& path, LoadedSong& input, std::string& error)
 {
-    if (!loadPlayableSongFile(path, input, error)) {
+    if (!loadPlayableSongFile(path, input, error, &toolLibrary())) {
         return false;
     }
-    const std::string shortage =
-        memoryShortage(renderMemoryNeed(songSampleCount(*input.song)), systemMemoryAvailable());
+    const std::string shortage = memoryShortage(renderMemoryNeed(*input.song), systemMemoryAvailable());
     if (!shortage.empty()) {
         error = input.name + ": " + shortage;
         return false;

@@ -4,7 +4,8 @@
 
 #include "song/song_loader.h"
 
-// loadPlayableSongFile, and then refused with the song's name when the
-// whole-song buffers would not fit in the memory the system can give (the
-// renderer would refuse it too, later and without the name).
+// loadPlayableSongFile with the tool's library, and then refused with the song's name when the
+// whole-song buffers and the copies of its instruments would not fit in the
+// memory the system can give (rendering would fail later, or the system
+// would run out of memory first).
 bool loadRenderableSongFile(const std::string& path, LoadedSong& input, std::string& error);

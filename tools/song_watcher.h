@@ -13,8 +13,8 @@
 // over it) is waited for.
 class SongFileWatcher final : public SongSource {
 public:
-    // `load` reads the song from the path: the song, or null and a
-    // one-line reason.
+    // `load` reads the song from the path: the song and a warning to show
+    // (or nothing), or null and a one-line reason.
     using Loader = std::function<std::unique_ptr<Song>(const std::string& path, std::string& error)>;
 
     SongFileWatcher(std::string path, Loader load);

@@ -13,23 +13,19 @@
 #include <ostream>
 
 #include "tools/channel_list.h"
+#include "tools/duration_text.h"
 #include "tools/level_text.h"
 
 namespace {
 
-constexpr std::uint64_t sampleRate = 44100;
-constexpr int meterWidth = 10;
+constexpr int meterWidth = 8;
 // The meter's scale: its left end, in dB below full scale.
 constexpr double meterFloor = -48.0;
 
-// m:ss.t, truncated to tenths.
-std::string timeText(std::uint64_t samples)
+// Adds `part` to a line of parts, two spaces after the one before.
+void appendPart(std::string& line, const std::string& part)
 {
-    const std::uint64_t tenths = samples * 10 / sampleRate;
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu:%02llu.%llu", static_cast<unsigned long long>(tenths / 600),
-                  static_cast<unsigned long long>(tenths / 10 % 60), static_cast<unsigned long long>(tenths % 10));
-    return text;
+    line += (line.empty() ? "" : "  ") + part;
 }
 
 std::string meter(int peak)
@@ -44,36 +40,88 @@ std::string meter(int peak)
            std::string(static_cast<std::size_t>(meterWidth - filled), ' ') + "]";
 }
 
+// Words in lines of at most `width` characters; a word longer than that is
+// split.
+std::vector<std::string> wrapWords(const std::string& text, std::size_t width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t space = text.find(' ', start);
+        std::string word = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
+        start = space == std::string::npos ? text.size() : space + 1;
+        if (word.empty()) {
+            continue;
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        while (word.size() > width) {
+            lines.push_back(word.substr(0, width));
+            word.erase(0, width);
+        }
+        line += (line.empty() || word.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 }  // namespace
 
-std::string statusText(const PlayStatus& status)
+std::vector<std::string> statusParts(const PlayStatus& status)
 {
     char place[96];
-    std::snprintf(place, sizeof place, "%s order %2u/%u  pattern %2u  row %2u/%u  ", status.paused ? "||" : "> ",
+    std::snprintf(place, sizeof place, "%s order %2u/%u  pattern %2u  row %2u/%u", status.paused ? "||" : "> ",
                   status.position.entry, status.entries, static_cast<unsigned>(status.pattern), status.position.row,
                   status.patternRows);
-    std::string text = place;
-    text += timeText(status.sample) + " / " + timeText(status.totalSamples);
+    std::vector<std::string> parts{place, durationText(status.sample) + " / " + durationText(status.totalSamples)};
 
     const std::string muted = channelListText(status.mix.mutedMask());
     const std::string soloed = channelListText(status.mix.soloedMask());
     if (!muted.empty()) {
-        text += "  mute " + muted;
+        parts.push_back("mute " + muted);
     }
     if (!soloed.empty()) {
-        text += "  solo " + soloed;
+        parts.push_back("solo " + soloed);
     }
 
     if (status.choosingSolo) {
-        text += "  solo which channel? (1-8)";
-    } else if (!status.message.empty()) {
-        text += "  " + status.message;
+        parts.emplace_back("solo which channel? (1-8)");
     } else if (status.paused) {
-        text += "  paused";
+        parts.emplace_back("paused");
     } else {
-        text += "  " + meter(status.peak) + " " + levelText(status.peak);
+        parts.push_back(meter(status.peak) + " " + levelText(status.peak));
+    }
+    return parts;
+}
+
+std::string statusText(const PlayStatus& status)
+{
+    std::string text;
+    for (const std::string& part : statusParts(status)) {
+        appendPart(text, part);
     }
     return text;
+}
+
+std::vector<std::string> statusLines(const PlayStatus& status, std::size_t width)
+{
+    width = std::max<std::size_t>(width, 1);
+    std::vector<std::string> lines = wrapWords(status.message, width);
+    std::string line;
+    for (const std::string& part : statusParts(status)) {
+        if (!line.empty() && line.size() + 2 + part.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        appendPart(line, part.substr(0, width));
+    }
+    lines.push_back(line);
+    return lines;
 }
 
 std::string keysHelpText()
@@ -86,28 +134,32 @@ TerminalDisplay::TerminalDisplay(std::ostream& out, std::function<std::size_t()>
 {
 }
 
-void TerminalDisplay::draw(const std::string& text)
+void TerminalDisplay::draw(const PlayStatus& status)
 {
-    if (text == shown_ && drawn_) {
+    const std::size_t width = width_();
+    std::vector<std::string> lines = statusLines(status, width > 1 ? width - 1 : 1);
+    if (lines == shown_ && drawn_) {
         return;
     }
-    shown_ = text;
-    // Never into the last column: a terminal wraps there, and the line
-    // would no longer be redrawn in place.
-    const std::size_t width = width_();
-    const std::string line = text.substr(0, width > 1 ? width - 1 : 0);
     if (!drawn_) {
         out_ << keysHelpText().substr(0, width > 1 ? width - 1 : 0) << '\n';
         drawn_ = true;
     } else {
-        out_ << "\x1b[A";  // back up to the status line
+        out_ << "\x1b[" << shown_.size() << 'A';  // back up to the first line drawn
     }
-    out_ << '\r' << line << "\x1b[K\n" << std::flush;
+    for (const std::string& line : lines) {
+        out_ << '\r' << line << "\x1b[K\n";
+    }
+    if (lines.size() < shown_.size()) {
+        out_ << "\x1b[J";  // the lines left below from the last drawing
+    }
+    out_ << std::flush;
+    shown_ = std::move(lines);
 }
 
-void TerminalDisplay::show(const PlayStatus& status) { draw(statusText(status)); }
+void TerminalDisplay::show(const PlayStatus& status) { draw(status); }
 
-void TerminalDisplay::finish(const PlayStatus& status) { draw(statusText(status)); }
+void TerminalDisplay::finish(const PlayStatus& status) { draw(status); }
 
 LineDisplay::LineDisplay(std::ostream& out, std::ostream& errors) : out_(out), errors_(errors) {}
 

@@ -4,24 +4,36 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "tools/play_session.h"
 
-// The interactive player's one status line, for example
-//   >  order  2/13  pattern  5  row 42/64  0:25.5 / 2:04.7  mute 3  [######### ] -4.6 dBFS
+// The interactive player's status line, for example
+//   >  order  2/13  pattern  5  row 42/64  0:25.50 / 2:04.74  mute 3  [####### ] -4.6 dBFS
 // ('||' and "paused" when paused): the order entry heard and the length of
 // the order list, the pattern it plays, the row and the pattern's rows, the
 // time heard and the song's length, the channels muted and soloed, and the
-// level of what just played. A message (a song text that cannot be loaded)
-// takes the level's place.
+// level of what just played (or the question of 's'): these parts, in
+// this order.
+std::vector<std::string> statusParts(const PlayStatus& status);
+
+// The parts on one line, two spaces apart.
 std::string statusText(const PlayStatus& status);
+
+// What a terminal of `width` columns shows for a status: the message (why
+// an edited song cannot be played, or a warning about it) whole, on lines
+// of its own wrapped at spaces, then the status line; a part of it that
+// does not fit goes on to a further line.
+std::vector<std::string> statusLines(const PlayStatus& status, std::size_t width);
 
 // The help line shown above the status line.
 std::string keysHelpText();
 
-// Draws the status line on a terminal, in place: the line stays above the
-// cursor, so that whatever ends the program leaves the cursor on a fresh
-// line. A line longer than the terminal is cut to its width.
+// Draws the status lines on a terminal, in place, below a help line: the
+// lines stay above the cursor, so that whatever ends the program leaves the
+// cursor on a fresh line. They are laid out for the terminal's width less
+// one column (a terminal wraps at the last column, and a wrapped line would
+// no longer be redrawn in place).
 class TerminalDisplay final : public PlayDisplay {
 public:
     // `width` gives the terminal's current width in columns.
@@ -31,12 +43,12 @@ public:
     void finish(const PlayStatus& status) override;
 
 private:
-    void draw(const std::string& text);
+    void draw(const PlayStatus& status);
 
     std::ostream& out_;
     std::function<std::size_t()> width_;
     bool drawn_ = false;
-    std::string shown_;
+    std::vector<std::string> shown_;
 };
 
 // What vornel_player prints, for output that is not a terminal: "Playing:

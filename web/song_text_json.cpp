@@ -174,7 +174,7 @@ std::string songTextJson(std::string_view text, SongRecords& records)
     SongRecords read;
     SongTextMap where;
     TextError error;
-    if (!parseSongText(text, read, error, &where)) {
+    if (!parseSongText(text, read, error, nullptr, &where)) {
         return "{\"ok\":false,\"error\":{\"line\":" + std::to_string(error.line) +
                ",\"column\":" + std::to_string(error.column) + ",\"message\":" + jsonString(error.message) + "}}";
     }

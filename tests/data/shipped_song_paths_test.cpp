@@ -1,7 +1,7 @@
 // The shipped song rendered every way the programs can render it: sample by
-// sample (the definition), by blocks on one thread and on two, with every
-// table of vector kernels this machine runs. All give the same samples, and
-// those samples are the committed ones.
+// sample (the definition), by blocks on one thread and on two, a row at a
+// time and in runs of rows, with every table of vector kernels this machine
+// runs. All give the same samples, and those samples are the committed ones.
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ std::uint64_t hashOf(const std::vector<std::int16_t>& image)
     return hash;
 }
 
-std::vector<std::int16_t> renderShipped(RenderPath path, unsigned threads)
+// Rows a row step at a time (1), or in runs as the programs render them.
+std::vector<std::int16_t> renderShipped(RenderPath path, unsigned threads, std::uint32_t rowsAtOnce = 1)
 {
     SongReader reader(embeddedSong, embeddedSongLength);
     const std::unique_ptr<Song> song = readSong(reader);
@@ -44,7 +45,7 @@ std::vector<std::int16_t> renderShipped(RenderPath path, unsigned threads)
     sequencer.setRenderThreads(threads);
     const RenderOutput output = sequencer.start(*song);
     std::vector<std::int16_t> image(output.sampleCount);
-    while (stepRow(sequencer, image.data(), output)) {
+    while (stepRows(sequencer, image.data(), output, rowsAtOnce)) {
     }
     return image;
 }
@@ -68,6 +69,12 @@ TEST(ShippedSongPaths, SampleBySampleGivesTheCommittedSamples)
     EXPECT_EQ(hashOf(renderShipped(RenderPath::samples, 1)), committedHash);
 }
 
+// The thread sanitizer's run takes this one alone: two threads, once.
+TEST(ShippedSongPaths, TwoThreadsGiveTheCommittedSamples)
+{
+    EXPECT_EQ(hashOf(renderShipped(RenderPath::blocks, 2)), committedHash);
+}
+
 TEST(ShippedSongPaths, BlocksGiveTheSampleBySampleSamplesWithEveryKernelTable)
 {
     const std::vector<std::int16_t> reference = renderShipped(RenderPath::samples, 1);
@@ -75,9 +82,12 @@ TEST(ShippedSongPaths, BlocksGiveTheSampleBySampleSamplesWithEveryKernelTable)
     for (const BlockKernels* kernels : runnableBlockKernels()) {
         useBlockKernels(*kernels);
         for (unsigned threads : {1u, 2u}) {
-            const std::vector<std::int16_t> image = renderShipped(RenderPath::blocks, threads);
-            EXPECT_EQ(image, reference) << kernels->name << " kernels, " << threads << " thread(s): first difference at "
-                                        << firstDifference(image, reference);
+            for (std::uint32_t rowsAtOnce : {1u, 64u}) {
+                const std::vector<std::int16_t> image = renderShipped(RenderPath::blocks, threads, rowsAtOnce);
+                EXPECT_EQ(image, reference) << kernels->name << " kernels, " << threads << " thread(s), "
+                                            << rowsAtOnce << " rows at once: first difference at "
+                                            << firstDifference(image, reference);
+            }
         }
     }
     useBlockKernels(chosen);

@@ -149,6 +149,6 @@ Rendering renderWholeSong(const Song& song, RenderPath path)
     while (stepRow(sequencer, rendering.samples.data(), output)) {
         ++rendering.rows;
     }
-    rendering.mix = sequencer.mixBuffer;
+    rendering.mix.assign(sequencer.mixBuffer.begin(), sequencer.mixBuffer.end());
     return rendering;
 }

@@ -3,7 +3,10 @@
 //   fuzz_seed_songs OUTDIR [SONG.txt ...]
 // OUTDIR/text/NAME.txt and OUTDIR/block/NAME.bin for every song text given,
 // and for generated songs: random trees of every node kind, patterns of
-// notes, cuts and every effect letter, at tempos from 1 to 65535. The same
+// notes, cuts and every effect letter, at tempos from 1 to 65535; and songs
+// of the shapes a file may hold though a musician rarely writes them: sums
+// of hundreds of oscillators with every harmonic, chains down to the
+// deepest level a song may have, trees of thousands of nodes. The same
 // songs on every run.
 #include <bit>
 #include <cstdint>
@@ -19,6 +22,8 @@
 #include "song/song_loader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+#include "support/random_song.h"
+#include "support/song_records_of.h"
 #include "support/xorshift.h"
 
 namespace {
@@ -187,6 +192,19 @@ int main(int argc, char** argv)
         if (!writeSong(folder, name.str(), makeSong(random))) {
             std::cerr << "cannot write " << name.str() << '\n';
             return 1;
+        }
+    }
+    const std::pair<const char*, random_song::Shape> shapes[] = {
+        {"wide", random_song::Shape::wide}, {"deep", random_song::Shape::deep}, {"huge", random_song::Shape::huge}};
+    for (const auto& [shapeName, shape] : shapes) {
+        for (std::uint32_t seed = 0; seed < 3; ++seed) {
+            random_song::Options options;
+            options.shape = shape;
+            const std::string name = std::string(shapeName) + "-" + std::to_string(seed);
+            if (!writeSong(folder, name, songRecordsOf(*random_song::randomSong(seed, options)))) {
+                std::cerr << "cannot write " << name << '\n';
+                return 1;
+            }
         }
     }
     return 0;

@@ -4,11 +4,13 @@
 // (by `pauseAdvance` ms, so a test can make the wait end on an exact
 // millisecond), Escape presses scripted by the number of the query, and a
 // log of every call with copies of the image as it was when playback
-// started and when it was stopped. Its sound stream plays in real time by
+// started and when it was stopped, and the count of rendered samples that
+// the program had published then and at every Escape query. Its sound stream plays in real time by
 // that clock and keeps every sample it will have played; keys are typed at
 // scripted times.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -81,14 +83,20 @@ public:
     std::uint32_t stoppedAt = 0;
     std::vector<std::uint8_t> imageAtStart;
     std::vector<std::uint8_t> imageAtStop;
+    std::uint32_t renderedAtStart = 0;
+    std::vector<std::uint32_t> renderedAtQueries;  // while the image plays
+    std::uint32_t renderedAtStop = 0;
 
-    bool startPlayback(const std::uint8_t* image, std::size_t size) override
+    bool startPlayback(const std::uint8_t* image, std::size_t size,
+                       const std::atomic<std::uint32_t>& rendered) override
     {
         events.push_back("start");
         image_ = image;
         size_ = size;
+        rendered_ = &rendered;
         startedAt = now;
         imageAtStart.assign(image, image + size);
+        renderedAtStart = rendered.load(std::memory_order_acquire);
         return soundStarts;
     }
 
@@ -100,8 +108,10 @@ public:
         stoppedAt = now;
         if (image_ != nullptr) {
             imageAtStop.assign(image_, image_ + size_);
+            renderedAtStop = rendered_->load(std::memory_order_acquire);
         }
         image_ = nullptr;
+        rendered_ = nullptr;
     }
 
     std::uint32_t milliseconds() override
@@ -120,6 +130,9 @@ public:
     {
         events.push_back("escape?");
         escapeQueries += 1;
+        if (rendered_ != nullptr) {
+            renderedAtQueries.push_back(rendered_->load(std::memory_order_acquire));
+        }
         return escapeOnQuery.count(escapeQueries) != 0;
     }
 
@@ -154,4 +167,5 @@ public:
 private:
     const std::uint8_t* image_ = nullptr;
     std::size_t size_ = 0;
+    const std::atomic<std::uint32_t>* rendered_ = nullptr;
 };

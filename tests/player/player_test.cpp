@@ -120,6 +120,15 @@ TEST_P(Lead, RendersTheLeadThenPlaysAndRendersTheRestWithoutLookingAtEscapeBefor
     EXPECT_EQ(run.queriesBeforeWait(), c.renderAheadQueries);
     EXPECT_EQ(FakePlatform::samplesOf(run.platform.imageAtStop), whole);
     EXPECT_EQ(run.count("stop"), 1);
+    // What the sound may read, published as rendered: the lead at the start,
+    // one row more at each look at Escape while rendering ahead, and the
+    // whole song by the end.
+    EXPECT_EQ(run.platform.renderedAtStart, c.leadRows * fastRowSamples);
+    ASSERT_GE(run.platform.renderedAtQueries.size(), static_cast<std::size_t>(c.renderAheadQueries));
+    for (std::size_t q = 0; q < static_cast<std::size_t>(c.renderAheadQueries); ++q) {
+        EXPECT_EQ(run.platform.renderedAtQueries[q], (c.leadRows + q + 1) * fastRowSamples) << "look " << q;
+    }
+    EXPECT_EQ(run.platform.renderedAtStop, whole.size());
     EXPECT_EQ(run.platform.events.back(), "stop");
 }
 
@@ -322,36 +331,83 @@ TEST(PlayerRefusal, RefusedSongIsOneLineOnErrorAndStatus1)
 
 TEST(PlayerRefusal, SongLargerThanTheMemoryThereIsIsRefusedBeforeAnythingIsAllocated)
 {
-    // 10 rows at tempo 150: 44100 samples, 8 bytes each and the header.
+    // 10 rows at tempo 150: 44100 samples, 8 bytes each and the header, and
+    // the instrument's copies.
     const auto block = heldToneSong(10, 150);
-    const std::uint64_t need = 8 * 44100 + 44;
+    const RenderMemoryNeed need = renderMemoryNeed(*songOf(block));
+    EXPECT_EQ(need.samples, 8u * 44100u + 44u);
     PlayerRun tooLittle;
-    tooLittle.platform.memory = need - 1;
+    tooLittle.platform.memory = need.total() - 1;
     tooLittle.play(block, Build::verbose);
     EXPECT_EQ(tooLittle.status, 1);
     EXPECT_EQ(tooLittle.console, "");
-    EXPECT_EQ(tooLittle.errors, "song refused: the song needs 353 kB of memory to render (8 bytes per sample), "
-                                "but only 353 kB can be had\n");
+    EXPECT_EQ(tooLittle.errors, "song refused: " + memoryShortage(need, need.total() - 1) + "\n");
     EXPECT_TRUE(tooLittle.platform.events.empty());
 
     PlayerRun enough;
-    enough.platform.memory = need;
+    enough.platform.memory = need.total();
     enough.play(block, Build::verbose);
     EXPECT_EQ(enough.status, 0);
     EXPECT_EQ(enough.errors, "");
 }
 
+TEST(PlayerRefusal, SongOfEnormousInstrumentsIsRefusedInOneLine)
+{
+    // A few rows, but every channel plays a sum of 10000 oscillators with
+    // every harmonic: over a gigabyte of copies and working memory (the
+    // phase bank alone holds some 14 kB per oscillator and channel at this
+    // tempo), which a machine of 1 GB cannot give.
+    const auto block = enormousInstrumentSong(10000);
+    const RenderMemoryNeed need = renderMemoryNeed(*songOf(block));
+    EXPECT_LT(need.samples, 1000000u);
+    EXPECT_GT(need.instruments, 2000000000u);
+    PlayerRun run;
+    run.platform.memory = 1000000000;
+    run.play(block, Build::verbose);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, "");
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_NE(run.errors.find("for its instruments), but only 1.00 GB can be had"), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.platform.events.empty());
+}
+
 TEST(PlayerMemory, NeedIsEightBytesPerSampleAndTheHeaderAndIsShownInUnitsPeopleRead)
 {
-    EXPECT_EQ(renderMemoryNeed(0), 44u);
+    EXPECT_EQ(sampleMemoryNeed(0), 44u);
     // Three 255-row patterns at tempo 1: 506,047,500 samples.
-    EXPECT_EQ(renderMemoryNeed(506047500), 4048380044u);
+    EXPECT_EQ(sampleMemoryNeed(506047500), 4048380044u);
     EXPECT_EQ(byteCountText(999), "1 kB");
     EXPECT_EQ(byteCountText(1000000), "1.0 MB");
     EXPECT_EQ(byteCountText(4048380044u), "4.05 GB");
-    EXPECT_EQ(memoryShortage(100, 100), "");
-    EXPECT_EQ(memoryShortage(4048380044u, 2000000000u),
+    EXPECT_EQ(memoryShortage({100, 0}, 100), "");
+    EXPECT_EQ(memoryShortage({4048380044u, 0}, 2000000000u),
               "the song needs 4.05 GB of memory to render (8 bytes per sample), but only 2.00 GB can be had");
+    EXPECT_EQ(memoryShortage({400, 2000000000u}, 2000000000u),
+              "the song needs 2.00 GB of memory to render (8 bytes per sample and 2.00 GB for its instruments), "
+              "but only 2.00 GB can be had");
+}
+
+TEST(PlayerMemory, InstrumentsNeedGrowsWithTheTreesTheChannelsPlayAndTheirRetriggers)
+{
+    // Not an exact figure (that would restate the estimate), but how it
+    // must move: nothing without instruments, more for a larger tree, for
+    // more channels playing it, and for retriggers that keep copies.
+    const auto need = [](const std::string& instrument, const std::string& rows) {
+        return renderMemoryNeed(*songOf(blockFromText(instrument + "pattern 0 rows=4\n" + rows +
+                                                      "tempo 125\nvolume 80\norder 0\n")))
+            .instruments;
+    };
+    const std::string small = "instrument 1 = osc sine freq=440 h1=1 { 1: pitch }\n";
+    const std::string large = "instrument 1 = sum gain=1 { 0: osc sine freq=440 h1=1 h2=1 { 1: pitch } "
+                              "1: osc saw freq=220 h1=1 { 1: pitch } 2: noise amplitude=1 }\n";
+    const std::string oneChannel = "00 | A-4 01\n";
+    const std::string twoChannels = "00 | A-4 01 | C-4 01\n";
+    const std::string retriggered = "00 | A-4 01 Q01 | C-4 01\n";
+    EXPECT_EQ(need("", oneChannel), 0u);
+    EXPECT_GT(need(small, oneChannel), 0u);
+    EXPECT_GT(need(large, oneChannel), need(small, oneChannel));
+    EXPECT_GT(need(large, twoChannels), need(large, oneChannel));
+    EXPECT_GT(need(large, retriggered), need(large, twoChannels));
 }
 
 TEST(PlayerNoSound, GoesOnForTheSongsLengthAndSaysSoOnlyWhenAsked)

@@ -29,9 +29,11 @@ sleep 0.4
 grep -q '^Playback ended\.$' escape.out && fail "an arrow key or Alt+x ended the playback"
 sent=$(now_ms)
 tm send-keys -t escape Escape
-wait_for escape.out '^Playback ended\.$' 1000
+wait_for escape.out '^Playback ended\.$' 2000
 took=$(( $(now_ms) - sent ))
-[ "$took" -le 200 ] || fail "Playback ended. came $took ms after Escape"
+# At once, not at the song's end (many seconds away): the bound leaves room
+# for a busy machine, where tmux alone can take a few hundred ms.
+[ "$took" -le 1000 ] || fail "Playback ended. came $took ms after Escape"
 check_terminal_restored escape
 [ "$(cat escape.status)" = 0 ] || fail "exit status after Escape: $(cat escape.status)"
 

@@ -35,7 +35,7 @@ std::vector<float> mixOf(const std::vector<int>& muted)
     std::vector<std::int16_t> image(output.sampleCount);
     while (stepRow(sequencer, image.data(), output)) {
     }
-    return sequencer.mixBuffer;
+    return {sequencer.mixBuffer.begin(), sequencer.mixBuffer.end()};
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(SequencerTest, RowStepCopiesEveryRenderedRowIntoTheImage)
     play(std::move(built));
     image.assign(output.sampleCount, 77);
     EXPECT_EQ(playToEnd(), 3);
-    EXPECT_EQ(image, sequencer.pcmBuffer);
+    EXPECT_EQ(image, std::vector<std::int16_t>(sequencer.pcmBuffer.begin(), sequencer.pcmBuffer.end()));
     EXPECT_EQ(image[0], 8191);
 }
 

@@ -38,7 +38,7 @@ Read read(std::string_view text)
 {
     Read result;
     TextError error;
-    EXPECT_TRUE(parseSongText(text, result.records, error, &result.map))
+    EXPECT_TRUE(parseSongText(text, result.records, error, nullptr, &result.map))
         << error.line << ":" << error.column << ": " << error.message;
     return result;
 }
@@ -133,7 +133,7 @@ TEST(SongTextMap, ATextWithAnErrorLeavesTheMapAlone)
     TextError error;
     SongTextMap map;
     map.tempo = {1, 2};
-    EXPECT_FALSE(parseSongText("pattern 0 rows=2\n00 | H-4\norder 0\ntempo 1\nvolume 1\n", records, error, &map));
+    EXPECT_FALSE(parseSongText("pattern 0 rows=2\n00 | H-4\norder 0\ntempo 1\nvolume 1\n", records, error, nullptr, &map));
     EXPECT_EQ(map.tempo, (TextSpan{1, 2}));
     EXPECT_TRUE(map.patterns.empty());
 }

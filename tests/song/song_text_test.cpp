@@ -201,8 +201,8 @@ TEST(SongText, ErrorsSayWhereAndWhatWasExpected)
         {"pattern 0 rows=4\n00 | C-4 01 ... ... ...\n" + end, 2, 21, "at most 4 words"},
         {"pattern 0 rows=4\n00 C-4\n" + end, 2, 4, "'|'"},
         {"pattern 0 rows=4\n00 | | | | | | | | | C-4\n" + end, 2, 20, "at most 8 channels"},
-        {"pattern 0 rows=4 tracks=1\n00 | C-4\n" + end, 1, 9, "channel 0, which its tracks= leaves out"},
-        {"pattern 0 rows=4 tracks=8\n" + end, 1, 25, "channels 0 to 7"},
+        {"pattern 0 rows=4 tracks=1\n00 | C-4\n" + end, 1, 9, "channel 1, whose track 0 its tracks= leaves out"},
+        {"pattern 0 rows=4 tracks=8\n" + end, 1, 25, "tracks 0 to 7 (track 0 is channel 1)"},
     };
     for (const auto& c : cases) {
         SongRecords records;

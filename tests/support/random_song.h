@@ -3,12 +3,19 @@
 // Random songs for differential tests: random trees of every node kind
 // (frequency modulation, noise, envelopes of every shape, odd and
 // non-finite parameters among ordinary ones) and random patterns with every
-// note event and effect letter, all from a seed.
+// note event and effect letter, all from a seed. Besides trees of a few
+// nodes, songs of the shapes a file may hold though a musician rarely
+// writes them: sums of hundreds of oscillators, chains down to the deepest
+// level a song may have, trees of thousands of nodes.
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include "song/song_reader.h"
 
 #include "support/song_builder.h"
 #include "support/tree_builder.h"
@@ -25,6 +32,14 @@ public:
     T pick(const T (&values)[N]) { return values[below(N)]; }
 };
 
+// The shape of a song's instruments.
+enum class Shape {
+    ordinary,  // trees of a few nodes, at most five levels deep
+    wide,      // a sum of hundreds of oscillators, every harmonic heard
+    deep,      // chains down to the deepest level a song may hold
+    huge,      // thousands of nodes
+};
+
 struct Options {
     // Allows the values that make phases, levels and sums go wild
     // (infinities, NaN, huge frequencies and gains).
@@ -34,6 +49,7 @@ struct Options {
     // Only fast tempos (short songs), for songs that are slow to render
     // sample by sample.
     bool fastTempos = false;
+    Shape shape = Shape::ordinary;
 };
 
 class Generator {
@@ -42,11 +58,16 @@ public:
 
     std::unique_ptr<Song> song()
     {
+        return options_.shape == Shape::ordinary ? ordinarySong() : shapedSong();
+    }
+
+private:
+    std::unique_ptr<Song> ordinarySong()
+    {
         SongBuilder builder;
-        const int tempos[] = {1000, 2500, 4000, 800, 6000, 125};
         const int fast[] = {6000, 9000, 20000};
-        builder.tempo(options_.fastTempos ? random_.pick(fast) : random_.pick(tempos))
-            .masterVolume(static_cast<int>(random_.below(256)));
+        const int tempo = options_.fastTempos ? random_.pick(fast) : anyTempo();
+        builder.tempo(tempo).masterVolume(static_cast<int>(random_.below(256)));
         const int instruments = 1 + static_cast<int>(random_.below(4));
         for (int i = 0; i < instruments; ++i) {
             if (random_.chance(5)) {
@@ -55,9 +76,11 @@ public:
                 builder.instrument(tree(0));
             }
         }
-        const int patterns = 1 + static_cast<int>(random_.below(3));
+        // At the slow tempos a row is a second or more: one does.
+        const bool slow = samplesPerTick(tempo) > 10000;
+        const int patterns = slow ? 1 : 1 + static_cast<int>(random_.below(3));
         for (int p = 0; p < patterns; ++p) {
-            const int rows = 1 + static_cast<int>(random_.below(12));
+            const int rows = slow ? 1 : 1 + static_cast<int>(random_.below(12));
             builder.pattern(rows);
             for (int row = 0; row < rows; ++row) {
                 for (int channel = 0; channel < channelCount; ++channel) {
@@ -70,7 +93,172 @@ public:
         return builder.build();
     }
 
-private:
+    // Instrument 1 is small and plays alone in the first row, so that the
+    // first blocks' working memory is small; then instruments 2 and 3, of
+    // the song's shape, come in on one or two channels, with note-offs,
+    // cuts (release voices) and retriggers (copies) among their notes.
+    // Short ticks keep rendering the big trees sample by sample quick; wide
+    // trees get whole blocks of 128 samples (and one of a single sample),
+    // where their blocks ask for the most working memory.
+    std::unique_ptr<Song> shapedSong()
+    {
+        SongBuilder builder;
+        const int wholeBlocks[] = {861, 854};
+        const int shortTicks[] = {861, 854, 2500, 6000, 60000};
+        builder.tempo(options_.shape == Shape::wide ? random_.pick(wholeBlocks) : random_.pick(shortTicks))
+            .masterVolume(static_cast<int>(random_.below(256)));
+        builder.instrument(oscillator(4));
+        builder.instrument(shapedTree());
+        builder.instrument(random_.chance(50) ? shapedTree() : tree(2));
+        const int rows = 3 + static_cast<int>(random_.below(3));
+        builder.pattern(rows);
+        for (int channel = 0; channel < channelCount; ++channel) {
+            if (random_.chance(50)) {
+                builder.at(0, channel, CellBuilder(30 + static_cast<int>(random_.below(50)), 1));
+            }
+        }
+        const int bigChannels = 1 + static_cast<int>(random_.below(2));
+        for (int channel = 0; channel < bigChannels; ++channel) {
+            const int at = static_cast<int>(random_.below(channelCount));
+            CellBuilder first(30 + static_cast<int>(random_.below(50)), 2 + static_cast<int>(random_.below(2)));
+            if (random_.chance(30)) {
+                first.fx(random_.chance(50) ? 'Q' : 'J', static_cast<int>(random_.below(256)));
+            }
+            builder.at(1, at, first);
+            for (int row = 2; row < rows; ++row) {
+                if (random_.chance(70)) {
+                    builder.at(row, at, cell(3));
+                }
+            }
+        }
+        return builder.build();
+    }
+
+    static std::uint32_t samplesPerTick(int tempo) { return 110250u / static_cast<std::uint32_t>(tempo); }
+
+    // Ticks of many lengths, each kind often: ordinary ones; ones whose last
+    // block is a single sample (129, 257 and 1 samples); ones of whole
+    // blocks of 128 samples (128, 256, 384, 896); and ticks so long that a
+    // row is rendered a tick at a time (tempo 10 and below).
+    int anyTempo()
+    {
+        const int ordinary[] = {1000, 2500, 4000, 800, 6000, 125};
+        const int lastBlockOfOne[] = {854, 428, 60000, 65535};
+        const int wholeBlocks[] = {861, 430, 287, 123};
+        const int slow[] = {10, 8, 6};
+        switch (random_.below(6)) {
+        case 0:
+            return random_.pick(lastBlockOfOne);
+        case 1:
+            return random_.pick(wholeBlocks);
+        case 2:
+            return random_.pick(slow);
+        default:
+            return random_.pick(ordinary);
+        }
+    }
+
+    InstrumentTree shapedTree()
+    {
+        switch (options_.shape) {
+        case Shape::wide:
+            return wideTree();
+        case Shape::deep:
+            return chain(1);
+        default:
+            return hugeTree();
+        }
+    }
+
+    // Sums the trees, four to a Sum node, level by level, into one.
+    InstrumentTree sumOf(std::vector<InstrumentTree> trees)
+    {
+        while (trees.size() > 1) {
+            std::vector<InstrumentTree> sums;
+            for (std::size_t first = 0; first < trees.size(); first += 4) {
+                build::Builder<Instrument_Sum> node = build::sum(random_.chance(80) ? 0.25f : amplitude());
+                for (std::size_t i = first; i < first + 4 && i < trees.size(); ++i) {
+                    node.in(static_cast<int>(i - first), std::move(trees[i]));
+                }
+                sums.push_back(node);
+            }
+            trees = std::move(sums);
+        }
+        return std::move(trees.front());
+    }
+
+    InstrumentTree wideTree()
+    {
+        std::vector<InstrumentTree> oscillators;
+        const int count = 100 + static_cast<int>(random_.below(100));
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t waves[] = {TypeCode::sine, TypeCode::sine, TypeCode::saw, TypeCode::triangle,
+                                           TypeCode::square};
+            build::OscBuilder node = build::osc(random_.pick(waves));
+            node.base(frequency());
+            for (int k = 1; k <= Instrument_Osc::harmonicCount; ++k) {
+                node.harmonic(k, random_.chance(90) ? random_.uniform(-0.05f, 0.05f) : amplitude());
+            }
+            // Now and then frequency modulation: a step per sample.
+            node.in(1, random_.chance(90) ? InstrumentTree(build::pitch()) : tree(3));
+            oscillators.push_back(node);
+        }
+        return sumOf(std::move(oscillators));
+    }
+
+    // A chain of nodes from `level` (the root is level 1) down to the
+    // deepest level, with a few short branches on the way.
+    InstrumentTree chain(int level)
+    {
+        if (level == maxTreeDepth) {
+            switch (random_.below(4)) {
+            case 0:
+                return build::pitch();
+            case 1:
+                return build::noise(0.5f);
+            case 2:
+                return build::amplify(amplitude());
+            default:
+                return build::osc(TypeCode::sine).base(frequency()).harmonic(1, 1.0f);
+            }
+        }
+        const auto below = [this, level] { return chain(level + 1); };
+        switch (random_.below(7)) {
+        case 0:
+            return build::amplify(amplitude()).in(0, below());
+        case 1:
+            return build::adsr(random_.below(50), random_.below(500), 0.7f, random_.below(500), 0).in(0, below());
+        case 2:
+            return build::interp(random_.below(700), {0.0f, 1.0f, 0.5f}).in(0, below());
+        case 3: {
+            build::OscBuilder node = build::osc(TypeCode::sine + random_.below(4));
+            node.base(frequency()).harmonic(1, 1.0f).harmonic(3, amplitude());
+            // The chain goes on through the level or the frequency.
+            if (random_.chance(50)) {
+                return node.in(0, below()).in(1, build::pitch());
+            }
+            return node.in(1, below());
+        }
+        case 4:
+            return build::sum(0.5f).in(static_cast<int>(random_.below(4)), below());
+        case 5:
+            return build::noise(random_.chance(50) ? 0.0f : 0.3f).in(0, below());
+        default:
+            return build::pitch().in(0, below());
+        }
+    }
+
+    // Thousands of nodes: hundreds of small trees under a tree of sums.
+    InstrumentTree hugeTree()
+    {
+        std::vector<InstrumentTree> parts;
+        const int count = 400 + static_cast<int>(random_.below(800));
+        for (int i = 0; i < count; ++i) {
+            parts.push_back(random_.chance(70) ? oscillator(4) : tree(3));
+        }
+        return sumOf(std::move(parts));
+    }
+
     float amplitude()
     {
         if (options_.wild && random_.chance(3)) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ std::vector<float> withAwkward(std::vector<float> values)
 // same start, and compares the histories and the last phases.
 using PhaseKernel = void (*)(float*, const double*, std::uint32_t, std::uint32_t, float*);
 void expectSamePhases(PhaseKernel plain, PhaseKernel kernel, const std::vector<float>& start, const double* steps,
-                      std::uint32_t count, const char* name)
+                      std::uint32_t count, const std::string& name)
 {
     const auto lanes = static_cast<std::uint32_t>(start.size());
     std::vector<float> expectedPhase = start;
@@ -91,6 +92,28 @@ void expectSamePhases(PhaseKernel plain, PhaseKernel kernel, const std::vector<f
     kernel(actualPhase.data(), steps, lanes, count, actualHistory.data());
     expectSame(expectedHistory, actualHistory, name);
     expectSame(expectedPhase, actualPhase, name);
+}
+
+// Lanes whose phase lands exactly on the full turn, where it wraps to 0:
+// one step short of it, two steps short, from 0 in half turns, and one step
+// short with a step that the sum rounds onto the turn. Put at lanes
+// `first` on: the same step on every sample, a tame start and tame steps.
+void putLandingLanes(std::vector<float>& start, std::vector<double>& step, std::vector<double>& varying,
+                     std::uint32_t first, std::uint32_t count)
+{
+    const double fullTurn = 6.283185005187988;
+    const float shortOfTurn = std::nextafter(T, 0.0f);
+    const std::pair<float, double> landings[] = {
+        {shortOfTurn, 0x1p-21}, {T - 0x1p-20f, 0x1p-21}, {0.0f, fullTurn / 2.0}, {shortOfTurn, 3 * 0x1p-23}};
+    const auto lanes = static_cast<std::uint32_t>(start.size());
+    for (std::uint32_t i = 0; i < std::size(landings); ++i) {
+        const std::uint32_t l = first + i;
+        start[l] = landings[i].first;
+        step[l] = landings[i].second;
+        for (std::uint32_t n = 0; n < count; ++n) {
+            varying[static_cast<std::size_t>(n) * lanes + l] = landings[i].second;
+        }
+    }
 }
 
 // Block lengths around the vector widths, to cover every tail.
@@ -143,7 +166,8 @@ TEST(BlockKernels, PhasesAdvanceAsThePlainKernelsAdvanceThem)
     for (std::uint32_t i = 0; i < lanes * count; ++i) {
         varying[i] = step[i % lanes] * (1.0 + 0.01 * std::sin(i * 0.1));
     }
-    const std::vector<float> start = withAwkward(phases(lanes, 7));
+    std::vector<float> start = withAwkward(phases(lanes, 7));
+    putLandingLanes(start, step, varying, 10, count);
     for (const BlockKernels* kernels : vectorTables()) {
         expectSamePhases(plainKernels.advancePhases, kernels->advancePhases, start, step.data(), count, kernels->name);
         expectSamePhases(plainKernels.advancePhasesVarying, kernels->advancePhasesVarying, start, varying.data(), count,
@@ -155,11 +179,11 @@ TEST(BlockKernels, TamePhasesAdvanceAsThePlainKernelsAdvanceThem)
 {
     // Tame steps from 0 to a hair below a turn, the extremes included, from
     // phases anywhere within the turn.
-    const std::uint32_t lanes = 5 * laneMultiple;  // more than one chunk of 64
+    const std::uint32_t most = 5 * laneMultiple;
     const std::uint32_t count = 257;
-    std::vector<double> step(lanes);
+    std::vector<double> step(most);
     const double T = 6.283185005187988;
-    for (std::uint32_t l = 0; l < lanes; ++l) {
+    for (std::uint32_t l = 0; l < most; ++l) {
         step[l] = (l * 0.6180339887 - static_cast<int>(l * 0.6180339887)) * (T - 0x1p-19);
     }
     step[0] = 0.0;
@@ -167,22 +191,31 @@ TEST(BlockKernels, TamePhasesAdvanceAsThePlainKernelsAdvanceThem)
     step[2] = T - 0x1p-19;
     step[3] = T / 2.0;
     step[4] = 1e-7;
-    std::vector<float> start = phases(lanes, 9);
+    std::vector<float> start = phases(most, 9);
     start[5] = 0.0f;
     start[6] = std::nextafter(6.283185f, 0.0f);
-    for (std::uint32_t l = 0; l < lanes; ++l) {
-        ASSERT_TRUE(tamePhase(start[l]) && tamePhaseStep(step[l])) << l;
-    }
-    // A step per sample too, each sample's steps shuffled among the lanes.
-    std::vector<double> varying(lanes * count);
-    for (std::uint32_t i = 0; i < lanes * count; ++i) {
-        varying[i] = step[(i * 7 + i / lanes) % lanes];
-    }
-    for (const BlockKernels* kernels : vectorTables()) {
-        expectSamePhases(plainKernels.advancePhases, kernels->advanceTamePhases, start, step.data(), count,
-                         kernels->name);
-        expectSamePhases(plainKernels.advancePhasesVarying, kernels->advanceTamePhasesVarying, start, varying.data(),
-                         count, kernels->name);
+    // Few lanes are stepped in registers, many in memory: every count of
+    // lanes a bank gives up to the most.
+    for (std::uint32_t lanes = laneMultiple; lanes <= most; lanes += laneMultiple) {
+        std::vector<float> first(start.begin(), start.begin() + lanes);
+        std::vector<double> steps(step.begin(), step.begin() + lanes);
+        // A step per sample too, each sample's steps shuffled among the lanes.
+        std::vector<double> varying(lanes * count);
+        for (std::uint32_t i = 0; i < lanes * count; ++i) {
+            varying[i] = steps[(i * 7 + i / lanes) % lanes];
+        }
+        if (lanes >= 14) {
+            putLandingLanes(first, steps, varying, 10, count);
+        }
+        for (std::uint32_t l = 0; l < lanes; ++l) {
+            ASSERT_TRUE(tamePhase(first[l]) && tamePhaseStep(steps[l])) << l;
+        }
+        for (const BlockKernels* kernels : vectorTables()) {
+            const std::string name = std::string(kernels->name) + ", " + std::to_string(lanes) + " lanes";
+            expectSamePhases(plainKernels.advancePhases, kernels->advanceTamePhases, first, steps.data(), count, name);
+            expectSamePhases(plainKernels.advancePhasesVarying, kernels->advanceTamePhasesVarying, first,
+                             varying.data(), count, name);
+        }
     }
 }
 

@@ -43,8 +43,8 @@ check "bits per sample" test "$(od -An -t u2 --endian=little -j 34 -N 2 notes.wa
 check "data follows the header" cmp -s <(tail -c +45 notes.wav) notes.txt.raw
 check "file length" test "$(stat -c %s notes.wav)" -eq $((2 * n + 44))
 
-# Summary: duration, peak level, wrapped samples.
-check "summary line" grep -qx "$song: 0:02.40, peak -18.2 dBFS, 0 samples wrapped around" summary.txt
+# Summary: duration, peak level, loudness, wrapped samples.
+check "summary line" grep -qx "$song: 0:02.40, peak -18.2 dBFS, loudness -30.9 LUFS, 0 samples wrapped around" summary.txt
 "$VORNEL" render "$songs/arrangement.txt" loud.wav > loud.txt
 check "wrapped samples are counted" grep -Eq ', [1-9][0-9]* samples wrapped around$' loud.txt
 

@@ -29,6 +29,14 @@ for command in compile dump info; do
 done
 status=0; "$VORNEL" compile only-one-argument 2>/dev/null || status=$?
 [[ $status -eq 2 ]] || fail "wrong usage exited $status, expected 2"
+# A mistyped command is named, with the one it most likely meant.
+for typed in "plya:did you mean 'play'?" "compiel:did you mean 'compile'?" \
+    "xyz:the commands are compile dump info render play"; do
+    status=0; "$VORNEL" "${typed%%:*}" song.txt 2>err.log || status=$?
+    [[ $status -eq 2 ]] || fail "vornel ${typed%%:*} exited $status, expected 2"
+    [[ $(cat err.log) == "vornel: unknown command '${typed%%:*}'; ${typed#*:}"* ]] ||
+        fail "vornel ${typed%%:*}: $(cat err.log)"
+done
 
 # Every hand-written song: compile, dump and compile again give the same block.
 for song in "$SOURCE_DIR"/tests/songs/*.txt; do
@@ -53,9 +61,9 @@ cp two_voices.bin block-without-ending
 # info: what a musician wants to know.
 "$VORNEL" info "$song" >info.txt
 for expected in "instruments: 2" "instrument 1 at byte 1 = amplify gain=0.4" "osc sine freq=440 h1=1" \
-    "pattern 0 at byte" "16 rows, tracks 0,1" "order (3 entries" ": 0 1 0" \
+    "pattern 0 at byte" "16 rows, tracks for channels 1,2" "order (3 entries" ": 0 1 0" \
     "tempo: 125 bpm, 882 samples per tick, 5292 per row" "master volume: 200 / 255" \
-    "length: 190512 samples, 0:04.32" "limits: met"; do
+    "length: 190512 samples, 0:04.32" "limits: met" "warnings: none"; do
     grep -qF -- "$expected" info.txt || fail "info lacks '$expected'"
 done
 "$VORNEL" info two_voices.bin | tail -n +2 | cmp -s - <(tail -n +2 info.txt) || fail "info of block and text differ"
@@ -64,6 +72,13 @@ done
 printf 'pattern 0 rows=4\n00 | H-4\norder 0\ntempo 1\nvolume 1\n' >bad.txt
 expect_error "bad.txt:2:6: expected a note" "$VORNEL" compile bad.txt bad.bin
 [[ ! -e bad.bin ]] || fail "a failed compile left bad.bin"
+# docs/song-text.md quotes that error as the parser prints it: a text
+# whose line 12 has H-4 at column 15.
+{ echo "instrument 1 = osc sine freq=440 h1=1 { 1: pitch }"; printf '#\n%.0s' {2..10}
+  echo "pattern 0 rows=16"; echo "00 | C-4 01 | H-4 01"; echo "tempo 120"; echo "volume 100"; echo "order 0"; } >song.txt
+quoted=$(grep -E "^    song.txt:12:15: " "$SOURCE_DIR/docs/song-text.md" | sed 's/^    //')
+expect_error "$quoted" "$VORNEL" compile song.txt bad.bin
+[[ -n $quoted && $(cat err.log) == "$quoted" ]] || fail "docs/song-text.md quotes '$quoted', the parser says '$(cat err.log)'"
 # A failed compile leaves an existing output alone.
 echo keep >existing.bin
 expect_error "bad.txt:2:6:" "$VORNEL" compile bad.txt existing.bin
@@ -75,6 +90,14 @@ expect_error "cut.bin: the song block ends early" "$VORNEL" dump cut.bin
 printf '\001\014\000\000\000\000' >unknown.bin
 expect_error "unknown node type code 12 at byte 1" "$VORNEL" info unknown.bin
 expect_error "missing.txt: No such file" "$VORNEL" info missing.txt
+# A file of another kind is named as what it is, not read as a damaged song.
+"$VORNEL" render --quiet "$song" sound.wav >/dev/null
+expect_error "sound.wav: a WAV file, not a song block or song text" "$VORNEL" dump sound.wav
+printf '\211PNG\r\n\032\n\000\000' >picture.bin
+expect_error "picture.bin: a PNG image, not a song block or song text" "$VORNEL" info picture.bin
+printf '\001\200\000\000' >unknown.dat
+expect_error "unknown.dat: not a song block or song text (unknown node type code 128 at byte 1)" \
+    "$VORNEL" info unknown.dat
 : >empty.bin
 expect_error "empty.bin: empty" "$VORNEL" info empty.bin
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tools/level_text.h"
 #include "tools/status_line.h"
@@ -15,8 +17,8 @@ PlayStatus playing()
     status.pattern = 3;
     status.entries = 13;
     status.patternRows = 64;
-    status.sample = 44100 * 41 + 4410 * 2 + 100;  // 0:41.2
-    status.totalSamples = 5501184;  // 2:04.7
+    status.sample = 44100 * 41 + 441 * 20 + 100;  // 0:41.20
+    status.totalSamples = 5501184;  // 2:04.74
     status.peak = 16384;  // -6.0 dBFS
     return status;
 }
@@ -24,10 +26,10 @@ PlayStatus playing()
 TEST(StatusText, ShowsThePlaceTheTimeAndTheLevel)
 {
     EXPECT_EQ(statusText(playing()),
-              ">  order  2/13  pattern  3  row 17/64  0:41.2 / 2:04.7  [######### ] -6.0 dBFS");
+              ">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS");
 }
 
-TEST(StatusText, ShowsMutesSolosPauseAndMessages)
+TEST(StatusText, ShowsMutesSolosPauseAndTheSoloQuestion)
 {
     PlayStatus status = playing();
     status.mix.setMuted(2, true);
@@ -35,13 +37,68 @@ TEST(StatusText, ShowsMutesSolosPauseAndMessages)
     status.mix.setSoloed(0, true);
     status.paused = true;
     EXPECT_EQ(statusText(status),
-              "|| order  2/13  pattern  3  row 17/64  0:41.2 / 2:04.7  mute 3,5  solo 1  paused");
-
-    status.message = "song.txt:12:17: expected a note";
-    EXPECT_EQ(statusText(status).substr(56), "mute 3,5  solo 1  song.txt:12:17: expected a note");
+              "|| order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  mute 3,5  solo 1  paused");
     status.choosingSolo = true;
-    EXPECT_EQ(statusText(status).substr(74), "solo which channel? (1-8)");
+    EXPECT_EQ(statusText(status).substr(76), "solo which channel? (1-8)");
 }
+
+TEST(StatusText, TheSongLengthIsTheFigureRenderAndInfoGive)
+{
+    // 16 rows at tempo 120: 88128 samples, 1.998 s.
+    PlayStatus status = playing();
+    status.sample = 88128;
+    status.totalSamples = 88128;
+    EXPECT_NE(statusText(status).find("  0:02.00 / 0:02.00  "), std::string::npos) << statusText(status);
+}
+
+// What an 80-column terminal shows (79 columns are used): the message whole
+// above the status line, and the status line's parts on a further line
+// when they do not fit.
+struct LinesCase {
+    const char* name;
+    void (*set)(PlayStatus& status);
+    std::size_t width;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* out) { *out << c.name; }
+
+const LinesCase linesCases[] = {
+    {"fits on one line", [](PlayStatus&) {}, 79,
+     {">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS"}},
+    {"mutes and solos push the meter to a line of its own",
+     [](PlayStatus& s) {
+         s.mix.setMuted(2, true);
+         s.mix.setSoloed(0, true);
+     },
+     79,
+     {">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  mute 3  solo 1",
+      "[####### ] -6.0 dBFS"}},
+    {"a long error, whole, on lines of its own, wrapped at spaces",
+     [](PlayStatus& s) {
+         s.message = "first.txt:4:18: expected a whole number for 'attack', got 'x' (a longer message that "
+                     "goes on past the eightieth column)";
+     },
+     79,
+     {"first.txt:4:18: expected a whole number for 'attack', got 'x' (a longer message",
+      "that goes on past the eightieth column)",
+      ">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS"}},
+    {"a word longer than the line is split",
+     [](PlayStatus& s) { s.message = "a /very/long/path/to/song.txt:1:1: expected"; }, 20,
+     {"a", "/very/long/path/to/s", "ong.txt:1:1:", "expected", ">  order  2/13  patt", "0:41.20 / 2:04.74",
+      "[####### ] -6.0 dBFS"}},
+};
+
+class StatusLines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(StatusLines, FitTheWidthAndLoseNothing)
+{
+    PlayStatus status = playing();
+    GetParam().set(status);
+    EXPECT_EQ(statusLines(status, GetParam().width), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusLines, ::testing::ValuesIn(linesCases));
 
 TEST(StatusText, LevelOfSilenceAndOfFullScale)
 {
@@ -49,35 +106,52 @@ TEST(StatusText, LevelOfSilenceAndOfFullScale)
     EXPECT_EQ(levelText(32768), "0.0 dBFS");
     PlayStatus status = playing();
     status.peak = 0;
-    EXPECT_NE(statusText(status).find("[          ] -inf dBFS"), std::string::npos);
+    EXPECT_NE(statusText(status).find("[        ] -inf dBFS"), std::string::npos);
     status.peak = 1;  // -90 dBFS: below the meter, yet not nothing
-    EXPECT_NE(statusText(status).find("[#         ]"), std::string::npos);
+    EXPECT_NE(statusText(status).find("[#       ]"), std::string::npos);
 }
 
-TEST(TerminalDisplay, DrawsTheHelpThenRedrawsTheLineInPlaceOnlyWhenItChanges)
+TEST(TerminalDisplay, DrawsTheHelpThenRedrawsTheLinesInPlaceOnlyWhenTheyChange)
 {
     std::ostringstream out;
     std::size_t width = 200;
     TerminalDisplay display(out, [&width] { return width; });
     PlayStatus status = playing();
     display.show(status);
-    const std::string first = keysHelpText() + "\n\r" + statusText(status) + "\x1b[K\n";
-    EXPECT_EQ(out.str(), first);
+    std::string expected = keysHelpText() + "\n\r" + statusText(status) + "\x1b[K\n";
+    EXPECT_EQ(out.str(), expected);
 
     display.show(status);
-    EXPECT_EQ(out.str(), first) << "redrawn without a change";
+    EXPECT_EQ(out.str(), expected) << "redrawn without a change";
 
     status.position.row = 18;
     display.show(status);
-    EXPECT_EQ(out.str(), first + "\x1b[A\r" + statusText(status) + "\x1b[K\n");
+    expected += "\x1b[1A\r" + statusText(status) + "\x1b[K\n";
+    EXPECT_EQ(out.str(), expected);
 
-    // Cut short of the last column, so the terminal never wraps it.
-    width = 20;
-    status.position.row = 19;
-    std::ostringstream narrow;
-    TerminalDisplay small(narrow, [&width] { return width; });
-    small.show(status);
-    EXPECT_EQ(narrow.str(), keysHelpText().substr(0, 19) + "\n\r" + statusText(status).substr(0, 19) + "\x1b[K\n");
+    // A message comes: two lines from the first one drawn.
+    status.message = "song.txt:12:17: expected a note";
+    display.show(status);
+    expected += "\x1b[1A\r" + status.message + "\x1b[K\n\r" + statusText(status) + "\x1b[K\n";
+    EXPECT_EQ(out.str(), expected);
+
+    // It goes: back up two, one line, and the line left below is cleared.
+    status.message.clear();
+    display.finish(status);
+    expected += "\x1b[2A\r" + statusText(status) + "\x1b[K\n\x1b[J";
+    EXPECT_EQ(out.str(), expected);
+}
+
+TEST(TerminalDisplay, KeepsOutOfTheLastColumn)
+{
+    // A terminal wraps at its last column, and a wrapped line is no longer
+    // redrawn in place.
+    std::ostringstream out;
+    TerminalDisplay display(out, [] { return std::size_t{20}; });
+    display.show(playing());
+    EXPECT_EQ(out.str(), keysHelpText().substr(0, 19) +
+                             "\n\r>  order  2/13  pat\x1b[K\n\r0:41.20 / 2:04.74\x1b[K\n\r[####### ] -6.0 "
+                             "dBF\x1b[K\n");
 }
 
 TEST(LineDisplay, PrintsPlayingLinesAsThePercentMovesAndMessagesOnce)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # docs/tutorial.md stays true: every whole song it shows (a code block
-# beginning with "# first.txt, step") is a playable song, and the last one
-# gives the stems the tutorial names.
+# beginning with "# first.txt, step") is a playable song without a
+# warning, the slide it explains goes on over the rows that repeat its
+# letter, and the last song gives the stems the tutorial names.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1
@@ -14,9 +15,16 @@ for block in block*.txt; do
 done
 check "the tutorial shows three whole songs" test "${#songs[@]}" -eq 3
 for song in "${songs[@]}"; do
-    check "$(head -1 "$song") compiles" "$VORNEL" compile "$song" "$song.bin"
+    check "$(head -1 "$song") compiles" "$VORNEL" compile "$song" "$song.bin" 2> "$song.err"
+    check "$(head -1 "$song") has no warning: $(cat "$song.err")" test ! -s "$song.err"
 done
 last="${songs[${#songs[@]}-1]}"
+# The slide's rows with S00 are heard: without them it stops short.
+grep -v '^0[56] | \.\.\. \.\. S00$' "$last" > without-s00.txt
+check "the last song has two rows of S00" test $(($(wc -l < "$last") - $(wc -l < without-s00.txt))) -eq 2
+"$VORNEL" render --quiet "$last" with.wav > /dev/null
+"$VORNEL" render --quiet without-s00.txt without.wav > /dev/null
+check "the rows of S00 change the sound" test -n "$(cmp with.wav without.wav)"
 "$VORNEL" render --quiet --stems stems "$last" > /dev/null
 check "the last song's stems" test "$(cd stems && echo *)" = "channel-1.wav channel-2.wav channel-3.wav"
 "$VORNEL" render --quiet --start 2 --end 3 "$last" answer.wav > /dev/null
