@@ -2,8 +2,9 @@
 // comment that ends an instrument's first line in the text), the chosen
 // one's tree of nodes with every parameter as a field and a slider that
 // write into the text, a button to hear it, its name, and new instruments
-// made from a few starting points. The kinds, their parameters and ranges
-// come from the engine's table (song/node_kinds.h).
+// made from a few starting points or the library's instruments. The kinds,
+// their parameters and ranges come from the engine's table
+// (song/node_kinds.h).
 
 import {floatText, nodeKinds} from './song_text.js';
 import * as edits from './text_edits.js';
@@ -47,8 +48,10 @@ export class InstrumentPanel {
   // change(label, edit, view, coalesce): edit(song) gives the new text;
   // edits with the same `coalesce` key in a row make one undo step.
   // chosen(): the current instrument changed. hear(note, ms): plays it.
-  constructor({settings, change, chosen, hear}) {
+  // failed(error): a library instrument could not be read.
+  constructor({settings, change, chosen, hear, failed}) {
     this.settings = settings;
+    this.failed = failed;
     this.change = change;
     this.chosen = chosen;
     this.hear = hear;
@@ -56,7 +59,7 @@ export class InstrumentPanel {
     this.shape = '';  // the shown tree's kinds and links: rebuilt when they change
     const templates = $('instrument-template');
     for (const name of Object.keys(TEMPLATES)) templates.append(new Option(name, name));
-    $('instrument-add').onclick = () => this.add(templates.value);
+    $('instrument-add').onclick = () => this.add(templates.value).catch((error) => this.failed(error));
     $('instrument-list').addEventListener('click', (event) => {
       const item = event.target.closest('[data-instrument]');
       if (item) this.choose(Number(item.dataset.instrument));
@@ -74,11 +77,28 @@ export class InstrumentPanel {
     if (this.song) this.show(this.song);
   }
 
-  add(template) {
+  // The library's instruments as further starting points: `treeOf(name)`
+  // gives the tree of one.
+  library(instruments, treeOf) {
+    if (instruments.length === 0) return;
+    this.treeOf = treeOf;
+    const group = document.createElement('optgroup');
+    group.label = 'library';
+    for (const {name, kind, description} of instruments) {
+      const option = new Option(`${name} (${kind})`, `library:${name}`);
+      option.title = description;
+      group.append(option);
+    }
+    $('instrument-template').append(group);
+  }
+
+  async add(template) {
     const number = this.song.instruments.length + 1;
     if (number > 255) return;
+    const name = template.replace(/^library:/, '');
+    const tree = name === template ? TEMPLATES[template] : await this.treeOf(name);
     this.settings.instrument = number;
-    this.change('new instrument', (song) => edits.addInstrument(song, TEMPLATES[template], template));
+    this.change('new instrument', (song) => edits.addInstrument(song, tree, name));
     this.chosen();
   }
 

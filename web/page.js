@@ -11,6 +11,7 @@
 
 import {History} from './history.js';
 import {InstrumentPanel} from './instruments.js';
+import {exampleSong, instrumentTree, libraryIndex} from './library.js';
 import {OrderList} from './order_list.js';
 import {Piano} from './piano.js';
 import {lastBlock, readSongText, songBlock, songTextReady, startSongText} from './song_text.js';
@@ -517,6 +518,31 @@ async function openFile(file) {
   if (!answer.loaded) say(`${file.name}: ${errorText(answer.error)}`, true);
 }
 
+// An example song of the library, its library instruments written out.
+async function openExample(name) {
+  if (!(await mayReplace(`Open ${name}`))) return;
+  let text;
+  try {
+    text = await exampleSong(name);
+  } catch (error) {
+    say(`${name}: ${error.message}`, true);
+    return;
+  }
+  const answer = await openSong(text, 1, `${name}.txt`);
+  if (!answer.loaded) say(`${name}: ${errorText(answer.error)}`, true);
+}
+
+// The library's example songs to open and instruments to add.
+async function showLibrary() {
+  const index = await libraryIndex();
+  for (const {name, description} of index.songs) {
+    const option = new Option(name, name);
+    option.title = description;
+    $('example').append(option);
+  }
+  instruments.library(index.instruments, instrumentTree);
+}
+
 async function newSong() {
   if (!(await mayReplace('Start a new song'))) return;
   pause();
@@ -854,6 +880,7 @@ function wire() {
     change: (label, edit, newView, coalesce) => change(label, edit, newView, coalesce),
     chosen: showInstrument,
     hear,
+    failed: (error) => say(error.message, true),
   });
 
   $('play').onclick = () => (state.playing ? pause() : play());
@@ -881,6 +908,11 @@ function wire() {
   $('save').onclick = save;
   $('file').onchange = (event) => { if (event.target.files[0]) openFile(event.target.files[0]); event.target.value = ''; };
   $('export').onclick = exportWav;
+  $('example').onchange = (event) => {
+    const name = event.target.value;
+    event.target.value = '';
+    if (name) openExample(name);
+  };
   document.addEventListener('keydown', pianoKey, true);
   document.addEventListener('keyup', (event) => piano.keyUp(event), true);
   addEventListener('blur', () => piano.releaseAll());
@@ -1019,6 +1051,7 @@ async function start() {
   await player.request({type: 'lead', samples: STARTING_LEAD});
   await startSongText();
   readText();
+  await showLibrary();
   doc.history.reset({text, name: doc.name, view: viewNow(), label: 'the start'});
   changed(null);
   const pianoStarted = piano.start(audio.node);

@@ -15,6 +15,7 @@ const types = {
   '.wasm': 'application/wasm',
   '.txt': 'text/plain; charset=utf-8',
   '.md': 'text/plain; charset=utf-8',
+  '.json': 'application/json',
   '.bin': 'application/octet-stream',
   '.png': 'image/png',
 };

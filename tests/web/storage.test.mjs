@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {after, before, describe, test} from 'node:test';
 import {openBrowser, openPage} from './browser.mjs';
-import {clickCell, compiled, nativeBlock, pageText, readText, songFile} from './support.mjs';
+import {answer, clickCell, compiled, nativeBlock, pageText, readText, songFile} from './support.mjs';
 
 const shipped = readText(songFile('data/song.txt'));
 const twoVoices = songFile('tests/songs/two_voices.txt');
@@ -15,13 +15,6 @@ const twoVoices = songFile('tests/songs/two_voices.txt');
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session.close(); });
-
-
-// Answers the page's question with the button `answer` ('yes' or 'no').
-async function answer(page, reply) {
-  await page.waitForSelector('#confirm[open]');
-  await page.click(`#confirm button[value=${reply}]`);
-}
 
 describe('the song kept in the browser', {timeout: 300000}, () => {
   let page;

@@ -90,6 +90,13 @@ export async function loadPaused(page, text) {
 export const compiled = (page) => page.waitForFunction(
   () => document.getElementById('compile-state').textContent === '✓ compiled', null, {timeout: 30000});
 
+// Answers the page's question ("... anyway?") with the button `reply`
+// ('yes' or 'no').
+export async function answer(page, reply) {
+  await page.waitForSelector('#confirm[open]');
+  await page.click(`#confirm button[value=${reply}]`);
+}
+
 // The text a grid cell shows.
 export const cellText = (page, row, channel) =>
   page.$eval(`#cell-${row}-${channel}`, (cell) => cell.firstChild.data);
