@@ -37,7 +37,7 @@ if [ "${VORNEL_SKIP_WEB:-0}" != "1" ]; then
   echo "== web page build and test"
   scripts/install-web-deps.sh --test
   scripts/web.sh --build
-  VORNEL_TOOL=build/tools/vornel node --test tests/web/page.test.mjs
+  VORNEL_TOOL=build/tools/vornel node --test tests/web/*.test.mjs
 fi
 
 if [ "${VORNEL_SKIP_WINDOWS:-0}" != "1" ] && [ -x scripts/test-windows.sh ]; then

@@ -1,9 +1,7 @@
 #include "song/song_reader.h"
 
 #include "song/float_bits.h"
-#include "synth/envelopes.h"
-#include "synth/oscillator.h"
-#include "synth/simple_nodes.h"
+#include "song/node_kinds.h"
 
 std::uint8_t SongReader::readByte()
 {
@@ -38,63 +36,41 @@ PresenceMask::PresenceMask(SongReader& reader, std::uint32_t entryCount)
 
 float PresenceMask::nextOptionalValue()
 {
+    return floatFromBits(nextOptionalBits());
+}
+
+std::uint32_t PresenceMask::nextOptionalBits()
+{
     const std::uint32_t entry = cursor_++;
     if (entry < count_ && (bytes_[entry / 8] >> (entry % 8) & 1) != 0) {
-        return reader_.readF32();
+        return reader_.readU32();
     }
-    return 0.0f;
+    return 0;
 }
 
 namespace {
 
+// The kind's parameter record: the always stored values, then the presence
+// mask and its present entries, each into the node field the kind names.
 void readParameters(SongReader& reader, Instrument& node)
 {
-    switch (node.typeCode) {
-    case TypeCode::adsr: {
-        auto& adsr = static_cast<Instrument_ADSR&>(node);
-        adsr.attack = reader.readU32();
-        adsr.decay = reader.readU32();
-        adsr.sustain = reader.readF32();
-        adsr.release = reader.readU32();
-        adsr.gateLength = reader.readU32();
-        break;
+    const NodeKind* kind = findNodeKind(node.typeCode);
+    if (kind == nullptr) {
+        return;
     }
-    case TypeCode::pitch:
-        break;
-    case TypeCode::sum:
-    case TypeCode::sumAlt:
-        static_cast<Instrument_Sum&>(node).gain = reader.readF32();
-        break;
-    case TypeCode::amplify:
-        static_cast<Instrument_Amplify&>(node).gain = reader.readF32();
-        break;
-    case TypeCode::interp: {
-        auto& interp = static_cast<Instrument_Interp&>(node);
-        interp.duration = reader.readU32();
-        PresenceMask mask(reader, Instrument_Interp::pointCount);
-        for (float& point : interp.points) {
-            point = mask.nextOptionalValue();
+    for (const NodeParameter& parameter : kind->parameters) {
+        if (parameter.fixedIndex >= 0) {
+            parameter.store(node, reader.readU32());
         }
-        break;
     }
-    case TypeCode::sine:
-    case TypeCode::saw:
-    case TypeCode::triangle:
-    case TypeCode::square: {
-        auto& osc = static_cast<Instrument_Osc&>(node);
-        osc.baseFrequency = reader.readF32();
-        PresenceMask mask(reader, Instrument_Osc::harmonicCount + 1);
-        osc.startPhase = mask.nextOptionalValue();
-        for (float& amplitude : osc.harmonics) {
-            amplitude = mask.nextOptionalValue();
+    if (kind->optionalEntries == 0) {
+        return;
+    }
+    PresenceMask mask(reader, static_cast<std::uint32_t>(kind->optionalEntries));
+    for (const NodeParameter& parameter : kind->parameters) {
+        if (parameter.optionalEntry >= 0) {
+            parameter.store(node, mask.nextOptionalBits());
         }
-        break;
-    }
-    case TypeCode::noise:
-        static_cast<Instrument_Noise&>(node).amplitude = reader.readF32();
-        break;
-    default:
-        break;
     }
 }
 

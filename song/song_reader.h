@@ -33,6 +33,8 @@ public:
 
     // The value of the entry at the cursor; moves the cursor on by one.
     float nextOptionalValue();
+    // The same value as its 32 bits (0 for an absent entry).
+    std::uint32_t nextOptionalBits();
 
 private:
     SongReader& reader_;

@@ -1,29 +1,19 @@
 #include "song/song_records.h"
 
+#include "song/node_kinds.h"
 #include "song/song_reader.h"
 #include "synth/instrument.h"
 
 int optionalEntryCount(std::uint8_t typeCode)
 {
-    if (typeCode == TypeCode::interp) {
-        return 16;
-    }
-    if (typeCode >= TypeCode::sine && typeCode <= TypeCode::square) {
-        return 15;
-    }
-    return 0;
+    const NodeKind* kind = findNodeKind(typeCode);
+    return kind == nullptr ? 0 : kind->optionalEntries;
 }
 
 int fixedValueCount(std::uint8_t typeCode)
 {
-    switch (typeCode) {
-    case TypeCode::adsr:
-        return 5;
-    case TypeCode::pitch:
-        return 0;
-    default:
-        return 1;  // gain, amplitude, duration or base frequency
-    }
+    const NodeKind* kind = findNodeKind(typeCode);
+    return kind == nullptr ? 0 : kind->fixedCount;
 }
 
 namespace {

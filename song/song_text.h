@@ -16,13 +16,16 @@ struct TextError {
     std::string message;  // says what was expected there
 };
 
+struct SongTextMap;
 class InstrumentLibrary;
 
 // Parses a song text. On an error returns false, fills `error` and leaves
-// `records` untouched. `library "NAME"` takes the instrument from `library`;
-// without one it is an error.
+// `records` (and `map`) untouched. `library "NAME"` takes the instrument from
+// `library`; without one it is an error. Given a map, fills it with where
+// each part of the song stands in the text (song/song_text_map.h); an
+// instrument taken from the library has no nodes there.
 bool parseSongText(std::string_view text, SongRecords& records, TextError& error,
-                   const InstrumentLibrary* library = nullptr);
+                   const InstrumentLibrary* library = nullptr, SongTextMap* map = nullptr);
 
 // Writes the records as song text; parseSongText of the result gives
 // records that encode to the same block.

@@ -5,9 +5,10 @@
 #include "song/float_bits.h"
 #include "song/float_text.h"
 #include "song/instrument_library.h"
+#include "song/node_kinds.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
-#include "song/song_text_names.h"
+#include "song/song_text_map.h"
 
 namespace {
 
@@ -15,6 +16,15 @@ struct Token {
     std::string_view text;
     std::size_t line;
     std::size_t column;
+    std::size_t offset;  // in the text as given, a byte order mark included
+
+    std::size_t end() const { return offset + text.size(); }
+};
+
+// A comment: where it begins (at its '#') and ends, and its line.
+struct Comment {
+    TextSpan span;
+    std::size_t line;
 };
 
 bool isSeparator(char c) { return c == '{' || c == '}' || c == '=' || c == ':' || c == '|'; }
@@ -104,7 +114,9 @@ std::string shown(std::string_view word)
     return i < word.size() ? text + "..." : text;
 }
 
-std::vector<Token> tokenize(std::string_view text)
+// The words of the text; `base` is added to every offset (the byte order
+// mark the parser skipped). Comments go to `comments`.
+std::vector<Token> tokenize(std::string_view text, std::size_t base, std::vector<Comment>& comments)
 {
     std::vector<Token> tokens;
     std::size_t line = 1;
@@ -118,9 +130,11 @@ std::vector<Token> tokenize(std::string_view text)
         } else if (isSpace(c)) {
             ++i;
         } else if (c == '#') {
+            const std::size_t start = i;
             while (i < text.size() && text[i] != '\n') {
                 ++i;
             }
+            comments.push_back({{base + start, base + i}, line});
         } else {
             const std::size_t start = i;
             if (text.substr(i, 3) == "===") {
@@ -132,7 +146,7 @@ std::vector<Token> tokenize(std::string_view text)
                     ++i;
                 }
             }
-            tokens.push_back({text.substr(start, i - start), line, start - lineStart + 1});
+            tokens.push_back({text.substr(start, i - start), line, start - lineStart + 1, base + start});
         }
     }
     return tokens;
@@ -145,7 +159,10 @@ struct ParseFailure {
 
 class Parser {
 public:
-    Parser(std::string_view text, const InstrumentLibrary* library) : tokens_(tokenize(text)), library_(library)
+    // `base`: bytes the caller skipped before `text` (a byte order mark);
+    // the map's offsets count them.
+    Parser(std::string_view text, std::size_t base, const InstrumentLibrary* library, SongTextMap* map)
+        : text_(text), base_(base), tokens_(tokenize(text, base, comments_)), library_(library), map_(map)
     {
         // Errors at the end of the file point just past its last character.
         std::size_t lines = 1;
@@ -156,7 +173,7 @@ public:
                 lineStart = i + 1;
             }
         }
-        end_ = {"", lines, text.size() - lineStart + 1};
+        end_ = {"", lines, text.size() - lineStart + 1, base + text.size()};
     }
 
     SongRecords parse()
@@ -175,6 +192,9 @@ public:
         }
         records_.tempo = *tempo_;
         records_.masterVolume = *volume_;
+        if (map_ != nullptr) {
+            *map_ = std::move(found_);
+        }
         return std::move(records_);
     }
 
@@ -257,18 +277,23 @@ private:
     {
         const Token& keyword = take();
         if (keyword.text == "instrument") {
-            instrument();
+            instrument(keyword);
         } else if (keyword.text == "pattern") {
-            pattern();
+            pattern(keyword);
         } else if (keyword.text == "tempo") {
             once(tempo_.has_value(), keyword);
-            tempo_ = static_cast<std::uint16_t>(number(take(), 65535, "a tempo in beats per minute"));
+            const Token& value = take();
+            tempo_ = static_cast<std::uint16_t>(number(value, 65535, "a tempo in beats per minute"));
+            found_.tempo = {value.offset, value.end()};
         } else if (keyword.text == "volume") {
             once(volume_.has_value(), keyword);
-            volume_ = static_cast<std::uint8_t>(number(take(), 255, "a master volume in 255ths"));
+            const Token& value = take();
+            volume_ = static_cast<std::uint8_t>(number(value, 255, "a master volume in 255ths"));
+            found_.volume = {value.offset, value.end()};
         } else if (keyword.text == "order") {
             once(order_, keyword);
             order();
+            found_.order = {keyword.offset, lastEnd()};
         } else {
             fail(keyword, "'instrument', 'pattern', 'order', 'tempo' or 'volume'");
         }
@@ -293,7 +318,7 @@ private:
         order_ = true;
     }
 
-    void instrument()
+    void instrument(const Token& keyword)
     {
         const std::size_t expected = records_.instruments.size() + 1;
         const Token& numberToken = take();
@@ -301,8 +326,23 @@ private:
             fail(numberToken, "instrument number " + std::to_string(expected) + " (instruments count from 1 without gaps)");
         }
         expect("=", "'=' after the instrument number");
+        nodes_.clear();
         records_.instruments.push_back(nodeOrEmpty(1));
+        InstrumentMap where;
+        where.statement = {keyword.offset, lastEnd()};
+        const std::size_t lineEnd = text_.find('\n', keyword.offset - base_);
+        where.firstLineEnd = base_ + (lineEnd == std::string_view::npos ? text_.size() : lineEnd);
+        for (const Comment& comment : comments_) {
+            if (comment.line == keyword.line) {
+                where.hasComment = true;
+                where.comment = comment.span;
+            }
+        }
+        where.nodes = std::move(nodes_);
+        found_.instruments.push_back(std::move(where));
     }
+
+    std::size_t lastEnd() const { return tokens_[next_ - 1].end(); }
 
     std::unique_ptr<NodeRecord> nodeOrEmpty(int level)
     {
@@ -371,16 +411,16 @@ private:
         if (text == "osc") {
             text += ' ';
             text += peek().text;
-            for (const KindName& kind : kindNames) {
-                if (kind.text == text) {
+            for (const NodeKind& kind : nodeKinds()) {
+                if (kind.name == text) {
                     take();
                     return kind.typeCode;
                 }
             }
             fail(peek(), "a waveform after 'osc': 'sine', 'saw', 'triangle' or 'square'");
         }
-        for (const KindName& kind : kindNames) {
-            if (kind.text == text) {
+        for (const NodeKind& kind : nodeKinds()) {
+            if (kind.name == text) {
                 return kind.typeCode;
             }
         }
@@ -394,8 +434,11 @@ private:
             failWith(start, "the tree is deeper than " + std::to_string(maxTreeDepth) + " levels");
         }
         auto record = std::make_unique<NodeRecord>();
+        const std::size_t at = nodes_.size();
+        nodes_.emplace_back();
         record->typeCode = kind();
-        parameters(*record, start);
+        nodes_[at].kind = {start.offset, lastEnd()};
+        parameters(*record, start, nodes_[at].parameters);
         if (peek().text == "{") {
             take();
             int lastInput = -1;
@@ -411,16 +454,22 @@ private:
                 }
                 lastInput = index;
                 expect(":", "':' after the input number");
+                const std::size_t child = nodes_.size();
                 record->inputs[static_cast<std::size_t>(index)] = nodeOrEmpty(level + 1);
+                // An input taken from the library has no node in the map.
+                if (record->inputs[static_cast<std::size_t>(index)] && nodes_.size() > child) {
+                    nodes_[at].inputs[static_cast<std::size_t>(index)] = static_cast<int>(child);
+                }
             }
             take();
         }
+        nodes_[at].node = {start.offset, lastEnd()};
         return record;
     }
 
-    void parameters(NodeRecord& record, const Token& start)
+    void parameters(NodeRecord& record, const Token& start, std::vector<ParameterMap>& written)
     {
-        const std::vector<ParameterName> names = parameterNames(record.typeCode);
+        const std::span<const NodeParameter> names = findNodeKind(record.typeCode)->parameters;
         record.fixedValues.assign(static_cast<std::size_t>(fixedValueCount(record.typeCode)), 0);
         std::vector<bool> given(names.size(), false);
         while (peek(1).text == "=") {
@@ -433,43 +482,47 @@ private:
             if (n == names.size()) {
                 fail(nameToken, parameterList(names) + " for '" + nodeKindText(record.typeCode) + "'");
             }
+            const std::string name(names[n].name);
             if (given[n]) {
-                failWith(nameToken, "'" + names[n].name + "' given twice");
+                failWith(nameToken, "'" + name + "' given twice");
             }
             given[n] = true;
-            const ParameterName& name = names[n];
+            const NodeParameter& parameter = names[n];
             const Token& valueToken = take();
-            const std::uint32_t value = name.isFloat ? floatBits(valueToken, "a value for '" + name.name + "'")
-                                                     : number(valueToken, 4294967295u, "a whole number for '" + name.name + "'");
-            if (name.fixedIndex >= 0) {
-                record.fixedValues[static_cast<std::size_t>(name.fixedIndex)] = value;
+            const std::uint32_t value = parameter.type == ValueType::real
+                                            ? floatBits(valueToken, "a value for '" + name + "'")
+                                            : number(valueToken, 4294967295u, "a whole number for '" + name + "'");
+            written.push_back({static_cast<int>(n), {nameToken.offset, valueToken.end()},
+                               {valueToken.offset, valueToken.end()}});
+            if (parameter.fixedIndex >= 0) {
+                record.fixedValues[static_cast<std::size_t>(parameter.fixedIndex)] = value;
             } else {
-                record.presence = static_cast<std::uint16_t>(record.presence | 1u << name.optionalEntry);
-                record.optionalValues[static_cast<std::size_t>(name.optionalEntry)] = value;
+                record.presence = static_cast<std::uint16_t>(record.presence | 1u << parameter.optionalEntry);
+                record.optionalValues[static_cast<std::size_t>(parameter.optionalEntry)] = value;
             }
         }
         for (std::size_t n = 0; n < names.size(); ++n) {
             if (names[n].required && !given[n]) {
-                fail(peek(), "'" + names[n].name + "=' for the '" + nodeKindText(record.typeCode) + "' at line " +
+                fail(peek(), "'" + std::string(names[n].name) + "=' for the '" + nodeKindText(record.typeCode) + "' at line " +
                                  std::to_string(start.line) + ", column " + std::to_string(start.column));
             }
         }
     }
 
-    static std::string parameterList(const std::vector<ParameterName>& names)
+    static std::string parameterList(std::span<const NodeParameter> names)
     {
         if (names.empty()) {
             return "no parameter";
         }
         std::string list = "a parameter (";
         for (std::size_t n = 0; n < names.size() && n < 4; ++n) {
-            list += (n == 0 ? "'" : ", '") + names[n].name + "'";
+            list += (n == 0 ? "'" : ", '") + std::string(names[n].name) + "'";
         }
         return list + (names.size() > 4 ? ", ...)" : ")");
     }
 
     // ---- patterns ----
-    void pattern()
+    void pattern(const Token& keyword)
     {
         const std::size_t expected = records_.patterns.size();
         const Token& numberToken = take();
@@ -477,9 +530,12 @@ private:
             fail(numberToken, "pattern number " + std::to_string(expected) + " (patterns count from 0 without gaps)");
         }
         PatternRecord record;
+        PatternMap where;
         expect("rows", "'rows=' after the pattern number");
         expect("=", "'=' after 'rows'");
-        record.rowCount = static_cast<std::uint8_t>(number(take(), 255, "a row count"));
+        const Token& rowsToken = take();
+        record.rowCount = static_cast<std::uint8_t>(number(rowsToken, 255, "a row count"));
+        where.rows = {rowsToken.offset, rowsToken.end()};
         for (auto& track : record.tracks) {
             track.assign(record.rowCount, CellRecord{});
         }
@@ -487,12 +543,17 @@ private:
         if (peek().text == "tracks") {
             take();
             expect("=", "'=' after 'tracks'");
-            listedTracks = trackList(take());
+            const Token& tracksToken = take();
+            listedTracks = trackList(tracksToken);
+            where.hasTracks = true;
+            where.tracks = {tracksToken.offset, tracksToken.end()};
         }
         int lastRow = -1;
         while (!atEnd() && isDigit(peek().text[0])) {
-            lastRow = row(record, lastRow);
+            where.lines.emplace_back();
+            lastRow = row(record, lastRow, where.lines.back());
         }
+        where.statement = {keyword.offset, lastEnd()};
         std::uint8_t written = 0;
         for (std::size_t t = 0; t < 8; ++t) {
             for (const CellRecord& cell : record.tracks[t]) {
@@ -514,6 +575,7 @@ private:
             record.channelMask = written;
         }
         records_.patterns.push_back(std::move(record));
+        found_.patterns.push_back(std::move(where));
     }
 
     std::uint8_t trackList(const Token& token) const
@@ -539,7 +601,7 @@ private:
     }
 
     // One row line; returns its row number.
-    int row(PatternRecord& record, int lastRow)
+    int row(PatternRecord& record, int lastRow, RowLineMap& where)
     {
         const Token& rowToken = take();
         const std::size_t line = rowToken.line;
@@ -552,6 +614,7 @@ private:
             failWith(rowToken, "row " + std::to_string(rowNumber) + " comes after row " + std::to_string(lastRow) +
                                    "; list rows in increasing order");
         }
+        where.row = static_cast<std::uint8_t>(rowNumber);
         std::size_t channel = 0;
         while (!atEnd() && peek().line == line) {
             const Token& bar = take();
@@ -569,8 +632,11 @@ private:
                 break;
             }
             record.tracks[channel][static_cast<std::size_t>(rowNumber)] = cell(words);
+            where.cells.push_back(words.empty() ? TextSpan{bar.end(), bar.end()}
+                                                : TextSpan{words.front()->offset, words.back()->end()});
             ++channel;
         }
+        where.line = {rowToken.offset, lastEnd()};
         return rowNumber;
     }
 
@@ -633,7 +699,7 @@ private:
         if (semitone < 0) {
             fail(word, what);
         }
-        const Token octave{text.substr(2), word.line, word.column + 2};
+        const Token octave{text.substr(2), word.line, word.column + 2, word.offset + 2};
         const std::uint32_t value = number(octave, 21, "an octave") * 12 + static_cast<std::uint32_t>(semitone);
         if (value > 255) {
             failWith(word, "a note is at most D#21, got " + shown(text));
@@ -665,10 +731,16 @@ private:
         record.effectParameter[slot] = static_cast<std::uint8_t>(*parameter);
     }
 
+    std::string_view text_;
+    std::size_t base_;
+    std::vector<Comment> comments_;
     std::vector<Token> tokens_;
     const InstrumentLibrary* library_;
     std::size_t next_ = 0;
     Token end_;
+    SongTextMap* map_;
+    SongTextMap found_;  // handed to map_ when the whole text has been read
+    std::vector<NodeMap> nodes_;  // of the instrument being read
     SongRecords records_;
     std::optional<std::uint16_t> tempo_;
     std::optional<std::uint8_t> volume_;
@@ -677,14 +749,17 @@ private:
 
 }  // namespace
 
-bool parseSongText(std::string_view text, SongRecords& records, TextError& error, const InstrumentLibrary* library)
+bool parseSongText(std::string_view text, SongRecords& records, TextError& error, const InstrumentLibrary* library,
+                   SongTextMap* map)
 {
     // Editors on some systems start a UTF-8 file with a byte order mark.
+    std::size_t base = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
+        base = 3;
     }
     try {
-        Parser parser(text, library);
+        Parser parser(text, base, library, map);
         records = parser.parse();
         return true;
     } catch (const ParseFailure& failure) {

@@ -3,8 +3,8 @@
 
 #include "song/float_bits.h"
 #include "song/float_text.h"
+#include "song/node_kinds.h"
 #include "song/song_text.h"
-#include "song/song_text_names.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ std::uint8_t impliedChannelMask(const PatternRecord& pattern)
 void writeNode(std::string& out, const NodeRecord& node, int indent)
 {
     out += nodeKindText(node.typeCode);
-    for (const ParameterName& parameter : parameterNames(node.typeCode)) {
+    const NodeKind* kind = findNodeKind(node.typeCode);
+    for (const NodeParameter& parameter : kind != nullptr ? kind->parameters : std::span<const NodeParameter>()) {
         std::uint32_t bits = 0;
         if (parameter.fixedIndex >= 0) {
             bits = node.fixedValues.at(static_cast<std::size_t>(parameter.fixedIndex));
@@ -68,7 +69,8 @@ void writeNode(std::string& out, const NodeRecord& node, int indent)
         } else {
             continue;
         }
-        out += ' ' + parameter.name + '=' + (parameter.isFloat ? floatText(bits) : std::to_string(bits));
+        out += ' ' + std::string(parameter.name) + '=' +
+               (parameter.type == ValueType::real ? floatText(bits) : std::to_string(bits));
     }
     bool anyInput = false;
     for (const auto& input : node.inputs) {
@@ -168,12 +170,8 @@ std::string floatText(std::uint32_t bits)
 
 std::string nodeKindText(std::uint8_t typeCode)
 {
-    for (const KindName& kind : kindNames) {
-        if (kind.typeCode == typeCode) {
-            return std::string(kind.text);
-        }
-    }
-    return "type " + std::to_string(typeCode);
+    const NodeKind* kind = findNodeKind(typeCode);
+    return kind != nullptr ? std::string(kind->name) : "type " + std::to_string(typeCode);
 }
 
 std::string writeSongText(const SongRecords& records)

@@ -15,6 +15,10 @@ const AHEAD = 13230;  // samples rendered ahead of the sound (0.3 s)
 const RENDER_SLICE = 64;  // rows rendered between progress reports
 const CHASE_SLICE = 4;  // rows an edited song renders at a time
 const EDIT_AHEAD = 3 * AHEAD;  // samples in hand while an edit is read and rendered
+
+// Samples rendered ahead of the sound: AHEAD, or more while the page starts
+// its other engines, which take the cores from this one for a while.
+let lead = AHEAD;
 const SCOUT_SLICE = 2;  // rows rendered ahead for resume points at a time
 
 let engine = null;
@@ -35,6 +39,8 @@ async function handle(request) {
     seek: seekAndStream,
     channel: changeChannel,
     render: renderWhole,
+    loop: setLoop,
+    lead: setLead,
   }[request.type](request);
   if (answer) postMessage({id: request.id, ok: true, ...answer});
 }
@@ -141,8 +147,9 @@ function usedUp() {
 
 // Renders rows until the output has `ahead` samples that it has not
 // played.
-function pump(ahead = AHEAD) {
+function pump(ahead = lead) {
   while (streaming && output && sent - usedUp() < ahead) {
+    loopBack();
     if (!engine._vornel_step()) {
       streaming = false;
       output.postMessage({type: 'end', generation});
@@ -162,6 +169,33 @@ function pump(ahead = AHEAD) {
 
 function applyChannels(instance, fade) {
   instance._vornel_set_channels(channels.muted, channels.soloed, fade ? 1 : 0);
+}
+
+function setLead(request) {
+  lead = Math.max(AHEAD, request.samples || 0);
+  pump();
+  return {};
+}
+
+// ---- loops
+//
+// The stream goes back to the start of one order entry whenever it would
+// leave it, or to the song's start at its end.
+
+const loop = {entry: null, song: false};
+
+function setLoop(request) {
+  loop.entry = request.entry ?? null;
+  loop.song = !!request.song;
+  return {};
+}
+
+function loopBack() {
+  if (loop.entry !== null) {
+    if (engine._vornel_ended() || engine._vornel_next_order() !== loop.entry) engine._vornel_seek(loop.entry, 0);
+  } else if (loop.song && engine._vornel_ended()) {
+    engine._vornel_seek(0, 0);
+  }
 }
 
 // ---- resume points ahead
@@ -249,7 +283,7 @@ function takeOver(splices, at) {
   // song's are to reach from where it stands past the sound now, and AHEAD
   // beyond (the output drops those that end before the sound).
   if (splices) consumed = sent;
-  streaming = !engine._vornel_ended();
+  streaming = !engine._vornel_ended() || loop.song || loop.entry !== null;
   if (!streaming && output) output.postMessage({type: 'end', generation});
   postMessage({type: 'switched', song: playingId, position: position()});
   pump(AHEAD + (splices ? Math.max(0, now - revisionStart) : 0));

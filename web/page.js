@@ -1,13 +1,39 @@
-// The page: plays a song through an AudioWorklet (worklet.js) fed row by
-// row by the engine in a worker (engine.js), shows where it is, lets the
-// listener mute and solo channels and jump between order entries, compiles
-// the song text as it is edited, and exports WAV files. window.vornel offers
-// the same to scripts and tests.
+// The page: a place to write songs and hear them. It plays a song through
+// an AudioWorklet (worklet.js) fed row by row by the engine in a worker
+// (engine.js), shows where it is, mutes and solos channels, and exports WAV
+// files. The song is its text: the grid (grid.js), the order list
+// (order_list.js), the instrument panel (instruments.js) and the text box
+// (text_box.js) all change the text, which is read at once by the engine's
+// own reader in the page (song_text.js), compiled and heard, kept in the
+// browser's storage (storage.js) and in one undo history (history.js). The
+// computer keyboard and MIDI play the instruments (piano.js, jam.js).
+// window.vornel offers the same to scripts and tests.
 
-'use strict';
+import {History} from './history.js';
+import {InstrumentPanel} from './instruments.js';
+import {exampleSong, instrumentTree, libraryIndex} from './library.js';
+import {OrderList} from './order_list.js';
+import {Piano} from './piano.js';
+import {lastBlock, readSongText, songBlock, songTextReady, startSongText} from './song_text.js';
+import {keepSong, restoreSong} from './storage.js';
+import {Grid} from './grid.js';
+import {TextBox} from './text_box.js';
+import * as edits from './text_edits.js';
 
 const SAMPLE_RATE = 44100;
-const EDIT_DELAY = 350;  // ms of quiet typing before the text is compiled
+const EDIT_DELAY = 350;  // ms of quiet typing in the text box before it is compiled
+const STARTING_LEAD = 3 * SAMPLE_RATE;  // samples the player has in hand while the page starts
+const GRID_DELAY = 30;  // ms after an edit elsewhere: a burst of them compiles once
+
+const NEW_SONG = `# A new song. Add an instrument in the instrument panel, click a cell
+# of the grid and play the keys Z S X D C ... to write notes.
+
+pattern 0 rows=64
+
+order 0
+tempo 120
+volume 160
+`;
 
 const $ = (id) => document.getElementById(id);
 
@@ -56,20 +82,41 @@ function theRenderer() {
 // ---- state
 
 const state = {
-  song: null,  // the description of the song heard (and shown)
+  song: null,  // the description of the song heard (and shown in the status)
   songs: new Map(),  // the descriptions of the songs loaded last, by id
-  source: null,  // what the song loaded last was loaded from: {source, kind, name}
-  position: {order: 0, row: 0, sample: 0, song: null},  // what is heard
+  latest: 0,  // the id of the song loaded last
+  position: {order: 0, row: 0, sample: 0, song: null},  // what is heard (song: the revision)
   playing: false,  // the sound output plays (or waits for its lead)
   ended: false,
   heard: false,  // the stream since the last seek or load has sounded
+  endings: 0,  // songs heard to their end
+  playStart: null,  // where play started: stop goes back there
+  loop: {entry: null, song: false},
   muted: new Array(8).fill(false),
   soloed: new Array(8).fill(false),
   audible: new Array(8).fill(true),
   firstSound: null,  // ms from the page's start to its first sound
 };
 
+// What the editor works with.
+const settings = {editing: true, octave: 4, step: 1, instrument: 1};
+const doc = {
+  name: 'the shipped song',
+  savedText: '',  // as last opened or saved: a text that differs is unsaved
+  song: null,  // the song read from the text, when it reads
+  error: null,  // why the text does not read, when it does not
+  read: null,  // the text last read
+  history: new History(),
+  shipped: '',
+};
+const view = {entry: 0, pattern: 0, follow: true};
+
 let audio = null;  // {context, node, analyser}
+let textBox = null;
+let grid = null;
+let orderList = null;
+let instruments = null;
+let piano = null;
 
 function errorText(error) {
   return error.line ? `line ${error.line}, column ${error.column}: ${error.message}` : error.message;
@@ -99,9 +146,13 @@ async function startAudio() {
   await player.request({type: 'port', port: channel.port1}, [channel.port1]);
 }
 
+const captured = {rows: [], blocks: []};
+const heardAt = new Map();  // revision -> when its first row left the output (ms)
+
 function fromOutput(message) {
   if (message.type === 'position' && state.song) {
     state.position = {order: message.order, row: message.row, sample: message.sample, song: message.song};
+    if (!heardAt.has(message.song)) heardAt.set(message.song, performance.now());
     if (message.song !== state.song.id && state.songs.has(message.song)) showSong(state.songs.get(message.song));
     showPosition();
   } else if (message.type === 'sounding') {
@@ -109,16 +160,26 @@ function fromOutput(message) {
     if (state.firstSound === null) {
       state.firstSound = performance.now();
       performance.mark('vornel: first sound');
+      $('loading').hidden = true;
       console.log(`vornel: first sound ${state.firstSound.toFixed(0)} ms after the page opened`);
     }
   } else if (message.type === 'ended') {
     state.playing = false;
     state.ended = true;
+    state.endings += 1;
+    // The song that ended may be one an edit has replaced since.
+    if (state.songs.has(state.latest)) showSong(state.songs.get(state.latest));
     state.position = {...state.position, sample: state.song.totalSamples};
     showPosition();
     showPlaying();
   } else if (message.type === 'paused') {
     showPlaying();
+  } else if (message.type === 'jam-sounding') {
+    piano.sounded(message.id, message.frame);
+  } else if (message.type === 'captured-row') {
+    captured.rows.push(message);
+  } else if (message.type === 'captured') {
+    captured.blocks.push(message);
   }
 }
 
@@ -126,6 +187,7 @@ async function play() {
   if (!state.song) return;
   if (audio.context.state !== 'running') await audio.context.resume();
   if (state.ended) await seek(0, 0);
+  if (!state.playing) state.playStart = {order: state.position.order, row: state.position.row};
   state.playing = true;
   audio.node.port.postMessage({type: 'play'});
   showPlaying();
@@ -138,11 +200,49 @@ function pause() {
   showPlaying();
 }
 
+// Stops and goes back to where play started.
+async function stop() {
+  pause();
+  await setLoop(null);
+  if (state.playStart) await seek(state.playStart.order, state.playStart.row);
+}
+
 async function seek(order, row) {
   say('seeking…');
   const answer = await player.request({type: 'seek', order, row});
   moved(answer.position);
   say('');
+}
+
+// Plays from an entry's row; the grid follows.
+async function playFrom(order, row) {
+  view.follow = true;
+  $('follow').checked = true;
+  await seek(order, row);
+  state.playStart = {order, row};
+  if (!state.playing) await play();
+  state.playStart = {order, row};
+}
+
+// Plays the entry shown over and over (again: back to playing on).
+async function playPattern() {
+  if (state.loop.entry !== null) {
+    await setLoop(null);
+    return;
+  }
+  const entry = view.entry ?? doc.song?.order.indexOf(view.pattern);
+  if (entry === undefined || entry < 0) {
+    say('This pattern is not in the order list: add an entry that plays it to loop it.');
+    return;
+  }
+  await setLoop(entry);
+  await playFrom(entry, 0);
+}
+
+async function setLoop(entry) {
+  state.loop.entry = entry;
+  $('play-pattern').setAttribute('aria-pressed', String(entry !== null));
+  await player.request({type: 'loop', entry, song: state.loop.song});
 }
 
 // After a seek or a load: the stream starts at `position`.
@@ -163,19 +263,18 @@ function sampleAt(order, row) {
   return Math.min(rows * song.samplesPerRow, song.totalSamples);
 }
 
-// ---- songs
+// ---- songs in the player
 
 // Loads a song into the player. position: where to go on (else the
 // start); edit: an edited version of the song, which takes over at the
 // sample being heard once it has been rendered up to there, the song
 // playing on meanwhile.
-async function loadSong(source, kind, name, {position = null, edit = false} = {}) {
+async function loadSong(source, kind, {position = null, edit = false} = {}) {
   const answer = await player.request({type: edit ? 'edit' : 'load', source, kind, position});
   if (!answer.loaded) return answer;
   state.songs.set(answer.song.id, answer.song);
+  state.latest = answer.song.id;
   for (const id of state.songs.keys()) if (id < answer.song.id - 4) state.songs.delete(id);
-  state.source = {source, kind, name};
-  $('song-name').textContent = name;
   if (!answer.chasing) {
     showSong(answer.song);
     moved(answer.position);
@@ -191,98 +290,299 @@ function fromPlayer(event) {
   }
 }
 
+let editsSent = 0;
+
+// The player takes the text as the song to hear, going on from the sample
+// being heard: the edited song takes over there without a gap once it has
+// been rendered up to it (from the resume points the edit left alone). An
+// order list now too short for the place goes on from its last entry; a
+// song heard to its end waits at its start.
+async function compileText(text, song) {
+  const edit = ++editsSent;
+  const endings = state.endings;
+  let options = state.ended ? {} : {edit: true, position: {order: state.position.order, row: state.position.row}};
+  if (options.position && options.position.order >= song.order.length) {
+    options = {position: {order: song.order.length - 1, row: 0}};
+  }
+  if (state.loop.entry !== null && state.loop.entry >= song.order.length) await setLoop(null);
+  const answer = await loadSong(text, 1, options);
+  if (edit !== editsSent) return answer;
+  if (!answer.loaded) {
+    showCompileError(answer.error);
+    return answer;
+  }
+  showCompiled();
+  if (state.endings !== endings && !answer.chasing) await seek(0, 0);
+  return answer;
+}
+
 function kindOf(name) {
   if (/\.txt$/i.test(name)) return 1;
   if (/\.bin$/i.test(name)) return 2;
   return 0;
 }
 
-// A file opened or dropped: its text goes into the editor, and it plays
-// from the start.
-async function openFile(file) {
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const answer = await loadSong(bytes, kindOf(file.name), file.name);
-  if (!answer.loaded) {
-    if (kindOf(file.name) !== 2 && answer.error.line) {
-      setEditorText(new TextDecoder().decode(bytes));
-      showCompileError(answer.error);
-    }
-    say(`${file.name}: ${errorText(answer.error)}`, true);
+// ---- the song text: every change goes through here
+
+let compileTimer = null;
+
+// Reads the text in the box (when it changed since it was last read).
+function readText() {
+  if (doc.read === textBox.text || !songTextReady()) return;
+  doc.read = textBox.text;
+  const song = readSongText(textBox.text);
+  if (song.ok) {
+    doc.song = song;
+    doc.error = null;
+    piano.song(lastBlock());
+    refresh();
+  } else {
+    doc.error = song.error;
+  }
+}
+
+// Where the editor stands, kept with each step of the history.
+function viewNow() {
+  return {entry: view.entry, pattern: view.pattern, cursor: grid ? {...grid.cursor} : null};
+}
+
+// A new text for the song: into the text box, read, shown, into the
+// history (with `label`), kept, and compiled after `delay` ms (none: not
+// compiled, as the caller loads it itself).
+function setText(text, {label = null, name = doc.name, delay = GRID_DELAY, coalesce = null} = {}) {
+  doc.name = name;
+  textBox.text = text;
+  readText();
+  if (label) doc.history.record({text, name, view: viewNow(), label, coalesce});
+  changed(delay);
+}
+
+// After any change: storage, the compile after `delay` ms (none: not
+// compiled), and (once a frame, as typing brings many changes) the title,
+// the undo buttons and the compile state.
+function changed(delay) {
+  keepSong({text: textBox.text, name: doc.name, savedText: doc.savedText});
+  clearTimeout(compileTimer);
+  if (delay !== null) compileTimer = setTimeout(compileNow, delay);
+  compiling = delay !== null;
+  if (!showingChange) {
+    showingChange = true;
+    requestAnimationFrame(showChange);
+  }
+}
+
+let compiling = false;
+let showingChange = false;
+
+function showChange() {
+  showingChange = false;
+  const unsaved = textBox.text !== doc.savedText;
+  document.title = `${unsaved ? '● ' : ''}${doc.name} — vornel`;
+  $('song-name').textContent = doc.name;
+  $('unsaved').hidden = !unsaved;
+  $('undo').disabled = !doc.history.canUndo() && textBox.text === doc.history.current()?.text;
+  $('redo').disabled = !doc.history.canRedo();
+  if (compiling) {
+    $('compile-state').textContent = '…';
+    $('compile-state').className = '';
+  }
+}
+
+function compileNow() {
+  clearTimeout(compileTimer);
+  if (!songTextReady()) {
+    compileTimer = setTimeout(compileNow, 100);
+    return Promise.resolve({loaded: false, error: {message: 'the page is still starting'}});
+  }
+  compiling = false;
+  readText();
+  recordTyping();
+  if (doc.error) {
+    showCompileError(doc.error);
+    return Promise.resolve({loaded: false, error: doc.error});
+  }
+  return compileText(textBox.text, doc.song);
+}
+
+// Typing in the text box becomes a step of the history when it pauses (or
+// when another change comes first).
+function recordTyping() {
+  const current = doc.history.current();
+  if (current && current.text !== textBox.text) {
+    doc.history.record({text: textBox.text, name: doc.name, view: viewNow(), label: 'typing in the song text'});
+    changed(null);
+  }
+}
+
+// An edit from the grid, the order list or the instrument panel: edit(song)
+// gives the new text.
+function change(label, edit, newView = null, coalesce = null) {
+  readText();
+  if (!doc.song) return;
+  if (doc.error) {
+    say(`First mend the song text (${errorText(doc.error)}): the grid shows the text as it last read.`, true);
     return;
   }
-  showLoadedText(answer, bytes);
-  await play();
+  recordTyping();
+  const text = edit(doc.song);
+  if (text === doc.song.text) return;
+  if (newView) Object.assign(view, newView);
+  setText(text, {label, coalesce});
 }
 
-// ---- the editor
-
-let editTimer = null;
-let editsSent = 0;
-
-function setEditorText(text) {
-  $('editor').value = text;
-  clearTimeout(editTimer);
+function undo() {
+  readText();
+  recordTyping();
+  const step = doc.history.undo();
+  if (step) restore(step, `undone: ${step.label}`);
 }
 
-// A song loaded from `source` goes into the editor as text: a block as the
-// engine wrote it out, a text as it is.
-function showLoadedText(answer, source) {
-  setEditorText(answer.text ?? (typeof source === 'string' ? source : new TextDecoder().decode(source)));
-  showCompiled();
+function redo() {
+  const step = doc.history.redo();
+  if (step) restore(step, `redone: ${step.label}`);
 }
 
-function edited() {
-  clearTimeout(editTimer);
-  $('compile-state').textContent = '…';
-  $('compile-state').className = '';
-  editTimer = setTimeout(compileEdit, EDIT_DELAY);
-}
-
-// Compiles the text; the new song goes on from the sample being heard,
-// without a gap (after the song's end, from its start).
-async function compileEdit() {
-  const text = $('editor').value;
-  const edit = ++editsSent;
-  const position = {order: state.position.order, row: state.position.row};
-  const answer = await loadSong(text, 1, state.source ? state.source.name : 'song text',
-                                state.ended ? {} : {edit: true, position});
-  if (edit !== editsSent) return answer;  // a later edit is on its way
-  if (answer.loaded) showCompiled();
-  else showCompileError(answer.error);
-  return answer;
+function restore(step, message) {
+  doc.name = step.name;
+  textBox.text = step.text;
+  if (step.view) {
+    view.entry = step.view.entry;
+    view.pattern = step.view.pattern;
+    if (step.view.cursor && grid) grid.cursor = step.view.cursor;
+  }
+  readText();
+  refresh();
+  changed(0);
+  say(message);
 }
 
 function showCompiled() {
-  $('error').hidden = true;
+  textBox.hideError();
+  if ($('message').classList.contains('error')) say('');
   $('compile-state').textContent = '✓ compiled';
   $('compile-state').className = 'good';
 }
 
 function showCompileError(error) {
-  const box = $('error');
-  box.hidden = false;
-  box.textContent = errorText(error);
-  box.dataset.line = error.line;
-  box.dataset.column = error.column;
+  if (error.line) textBox.showError(error);
+  else say(error.message, true);
   $('compile-state').textContent = '✗ not compiled; the last good song plays';
   $('compile-state').className = 'bad';
 }
 
-// Puts the cursor where the error is.
-function goToError() {
-  const box = $('error');
-  const line = Number(box.dataset.line);
-  const column = Number(box.dataset.column);
-  if (!line) return;
-  const editor = $('editor');
-  const lines = editor.value.split('\n');
-  let offset = 0;
-  for (let i = 0; i < line - 1 && i < lines.length; i++) offset += lines[i].length + 1;
-  offset += column - 1;
-  editor.focus();
-  editor.setSelectionRange(offset, offset + 1);
-  const lineHeight = parseFloat(getComputedStyle(editor).lineHeight) || 17;
-  editor.scrollTop = Math.max(0, (line - 5) * lineHeight);
+// ---- opening songs
+
+// Asks before a song with unsaved changes is replaced.
+function mayReplace(what) {
+  if (textBox.text === doc.savedText) return Promise.resolve(true);
+  const dialog = $('confirm');
+  $('confirm-text').textContent = `The song has changes that are not saved. ${what} anyway? (Undo brings them back.)`;
+  $('confirm-yes').textContent = what;
+  return new Promise((resolve) => {
+    dialog.onclose = () => resolve(dialog.returnValue === 'yes');
+    dialog.returnValue = '';
+    dialog.showModal();
+  });
+}
+
+// A song becomes the one edited, shown and played from its start: a text
+// as it is, a block as the engine writes it out. One step of the history.
+async function openSong(source, kind, name, {label = `open ${name}`, autoplay = true} = {}) {
+  const answer = await loadSong(source, kind);
+  // A block comes back as the engine writes it out; a text is taken as it
+  // is, also when it has an error (to be mended here).
+  let text = answer.text;
+  if (text === undefined) {
+    const isText = typeof source === 'string' || kind === 1 || answer.error?.line > 0;
+    if (!answer.loaded && !isText) return answer;
+    text = typeof source === 'string' ? source : new TextDecoder().decode(source);
+  }
+  recordTyping();
+  doc.savedText = text;
+  view.entry = 0;
+  setText(text, {label, name, delay: null});
+  if (answer.loaded) {
+    showCompiled();
+    if (autoplay) await play();
+  } else {
+    showCompileError(answer.error);
+  }
+  return answer;
+}
+
+// A file opened or dropped.
+async function openFile(file) {
+  if (!(await mayReplace(`Open ${file.name}`))) return;
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const answer = await openSong(bytes, kindOf(file.name), file.name);
+  if (!answer.loaded) say(`${file.name}: ${errorText(answer.error)}`, true);
+}
+
+// An example song of the library, its library instruments written out.
+async function openExample(name) {
+  if (!(await mayReplace(`Open ${name}`))) return;
+  let text;
+  try {
+    text = await exampleSong(name);
+  } catch (error) {
+    say(`${name}: ${error.message}`, true);
+    return;
+  }
+  const answer = await openSong(text, 1, `${name}.txt`);
+  if (!answer.loaded) say(`${name}: ${errorText(answer.error)}`, true);
+}
+
+// The library's example songs to open and instruments to add.
+async function showLibrary() {
+  const index = await libraryIndex();
+  for (const {name, description} of index.songs) {
+    const option = new Option(name, name);
+    option.title = description;
+    $('example').append(option);
+  }
+  instruments.library(index.instruments, instrumentTree);
+}
+
+async function newSong() {
+  if (!(await mayReplace('Start a new song'))) return;
+  pause();
+  await openSong(NEW_SONG, 1, 'untitled', {label: 'new song', autoplay: false});
+  say('A new song: add an instrument in the instrument panel, then click a cell and play.');
+}
+
+async function shippedSong() {
+  if (!(await mayReplace('Go back to the shipped song'))) return;
+  await openSong(doc.shipped, 1, 'the shipped song', {label: 'the shipped song', autoplay: false});
+}
+
+// ---- saving
+
+function download(name, parts, type) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob(parts, {type}));
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+// The file name a song goes by, without its extension.
+function fileBase() {
+  if (doc.name === 'the shipped song') return 'song';
+  return doc.name.replace(/\.(txt|bin|wav)$/i, '') || 'untitled';
+}
+
+// Downloads the song as text and as a song block; the song is then saved.
+function save() {
+  const text = textBox.text;
+  const base = fileBase();
+  download(`${base}.txt`, [text], 'text/plain');
+  const compiled = songBlock(text);
+  if (compiled.block) download(`${base}.bin`, [compiled.block], 'application/octet-stream');
+  doc.savedText = text;
+  doc.name = `${base}.txt`;
+  changed(null);
+  say(compiled.block ? `saved ${base}.txt and ${base}.bin` : `saved ${base}.txt; no song block: ${compiled.error}`,
+      !compiled.block);
 }
 
 // ---- channels
@@ -299,21 +599,21 @@ async function changeChannel(channel, change) {
 // ---- WAV export
 
 async function exportWav() {
-  if (!state.source) return;
+  if (doc.error || !doc.song) {
+    say('The song text does not read: mend it first.', true);
+    return;
+  }
   const button = $('export');
   button.disabled = true;
   const silent = state.audible.some((audible) => !audible);
   try {
     const answer = await theRenderer().request(
-      {type: 'render', source: state.source.source, kind: state.source.kind, audible: state.audible}, [],
+      {type: 'render', source: textBox.text, kind: 1, audible: state.audible}, [],
       (progress) => say(`rendering: order entry ${progress.order} of ${progress.of}`));
-    const name = state.source.name.replace(/\.(txt|bin)$/i, '') + '.wav';
-    const link = document.createElement('a');
+    if (!answer.loaded) throw new Error(errorText(answer.error));
+    const name = `${fileBase()}.wav`;
     // The samples are little-endian, as on every machine that runs browsers.
-    link.href = URL.createObjectURL(new Blob([answer.wavHeader, answer.samples], {type: 'audio/wav'}));
-    link.download = name;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    download(name, [answer.wavHeader, answer.samples], 'audio/wav');
     say(`${name}: ${formatTime(answer.samples.length)}` + (silent ? ', without the muted channels' : ''));
   } catch (error) {
     say(`export failed: ${error.message}`, true);
@@ -332,16 +632,13 @@ function formatTime(samples) {
 
 const two = (n) => String(n).padStart(2, '0');
 
-let shownPattern = -1;
-let shownRow = -1;
-
 function showSong(song) {
   state.song = song;
-  shownPattern = -1;
   $('total').textContent = formatTime(song.totalSamples);
   showPosition();
 }
 
+// The status shows the song heard; the grid follows it when asked to.
 function showPosition() {
   const song = state.song;
   if (!song) return;
@@ -353,45 +650,47 @@ function showPosition() {
   $('pattern').textContent = two(pattern);
   $('row').textContent = `${two(row)}/${two(song.patterns[pattern].length - 1)}`;
   $('time').textContent = formatTime(sample);
-  if (pattern !== shownPattern) showPattern(pattern);
-  if (row !== shownRow) showRow(row);
-}
-
-function showPattern(index) {
-  const view = $('pattern-view');
-  view.textContent = '';
-  const rows = state.song.patterns[index];
-  const fragment = document.createDocumentFragment();
-  rows.forEach((cells, row) => {
-    const line = document.createElement('div');
-    line.className = 'pattern-row';
-    const number = document.createElement('span');
-    number.className = 'number';
-    number.textContent = two(row);
-    line.append(number);
-    for (const cell of cells) {
-      const span = document.createElement('span');
-      span.textContent = cell;
-      if (cell !== '... .. ... ...') span.className = 'used';
-      line.append(span);
-    }
-    fragment.append(line);
-  });
-  view.append(fragment);
-  shownPattern = index;
-  shownRow = -1;
-}
-
-function showRow(row) {
-  const view = $('pattern-view');
-  const previous = view.children[shownRow];
-  if (previous) previous.classList.remove('current');
-  const line = view.children[row];
-  if (line) {
-    line.classList.add('current');
-    view.scrollTop = line.offsetTop - view.clientHeight / 2 + line.offsetHeight / 2;
+  if (!doc.song || !grid) return;
+  if (view.follow && state.playing && view.entry !== entry && entry < doc.song.order.length) {
+    view.entry = entry;
+    view.pattern = doc.song.order[entry];
+    refresh();
   }
-  shownRow = row;
+  const shown = view.entry !== null ? view.entry === entry : view.pattern === pattern;
+  grid.showPlaying(shown ? row : -1, view.follow && state.playing);
+  orderList.showPlaying(entry);
+}
+
+// Shows the song read from the text: the grid, the order list, the
+// instruments.
+function refresh() {
+  const song = doc.song;
+  if (!song) return;
+  if (view.entry !== null && view.entry >= song.order.length) view.entry = song.order.length - 1;
+  if (view.entry !== null) view.pattern = song.order[view.entry];
+  if (!song.patterns[view.pattern]) view.pattern = 0;
+  if (song.patterns.length) grid.show(song, view.pattern);
+  const playing = state.song ? Math.min(state.position.order, state.song.order.length - 1) : -1;
+  orderList.show(song, view, playing);
+  instruments.show(song);
+  showInstrument();
+}
+
+// Shows an entry or a pattern in the grid, chosen by the person (the grid
+// stops following the song).
+function showView(next, chosen) {
+  Object.assign(view, next);
+  if (chosen && state.playing) {
+    view.follow = false;
+    $('follow').checked = false;
+  }
+  refresh();
+  showPosition();
+}
+
+function showInstrument() {
+  const instrument = doc.song?.instruments[settings.instrument - 1];
+  $('current-instrument').textContent = instrument ? `${two(settings.instrument)} ${instrument.name}`.trim() : '--';
 }
 
 function showPlaying() {
@@ -403,9 +702,11 @@ function showChannels() {
   const header = $('channels');
   if (!header.children.length) {
     header.append(Object.assign(document.createElement('span'), {textContent: 'row'}));
+    header.firstChild.setAttribute('role', 'columnheader');
     for (let channel = 0; channel < 8; channel++) {
       const box = document.createElement('div');
       box.className = 'channel';
+      box.setAttribute('role', 'columnheader');
       const name = Object.assign(document.createElement('span'), {className: 'name', textContent: `ch ${channel + 1}`});
       const mute = Object.assign(document.createElement('button'), {textContent: 'M', title: `Mute channel ${channel + 1}`});
       const solo = Object.assign(document.createElement('button'), {textContent: 'S', title: `Solo channel ${channel + 1}`});
@@ -420,7 +721,13 @@ function showChannels() {
   for (let channel = 0; channel < 8; channel++) {
     const box = header.children[channel + 1];
     box.classList.toggle('silent', !state.audible[channel]);
-    box.querySelector('[data-role=mute]').classList.toggle('on', state.muted[channel]);
+    const mute = box.querySelector('[data-role=mute]');
+    mute.classList.toggle('on', state.muted[channel]);
+    // Muted and soloed: the solo wins, and the channel plays.
+    const overruled = state.muted[channel] && state.soloed[channel];
+    mute.classList.toggle('overruled', overruled);
+    mute.title = overruled ? `Channel ${channel + 1} is muted, but its solo wins: it plays`
+      : `Mute channel ${channel + 1}`;
     box.querySelector('[data-role=solo]').classList.toggle('on', state.soloed[channel]);
   }
 }
@@ -470,22 +777,146 @@ function fitCanvas(canvas) {
   if (width > 0 && canvas.width !== width) canvas.width = width;
 }
 
-// ---- wiring
+// ---- keys and wiring
+
+function setEditing(on) {
+  settings.editing = on;
+  $('editing').setAttribute('aria-pressed', String(on));
+  $('editing').textContent = on ? '✎ writing' : '♪ playing only';
+  document.body.classList.toggle('playing-only', !on);
+}
+
+function setOctave(octave) {
+  settings.octave = Math.max(0, Math.min(9, octave));
+  $('octave').textContent = settings.octave;
+}
+
+// Fields keep their own keys (space ticks a box, arrows move a slider).
+const typingInto = (target) => target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement ||
+  target instanceof HTMLInputElement;
+
+// Keys anywhere but in text fields: play and pause, undo and redo, the
+// order entries, editing on and off, the octave.
+function pageKey(event) {
+  const command = event.ctrlKey || event.metaKey;
+  if (command && !event.altKey && (event.code === 'KeyZ' || event.code === 'KeyY')) {
+    if (typingInto(event.target) && event.target !== $('editor')) return;
+    event.preventDefault();
+    if (event.code === 'KeyY' || event.shiftKey) redo();
+    else undo();
+    return;
+  }
+  if (typingInto(event.target) || command || event.altKey) return;
+  if (event.key === ' ') {
+    event.preventDefault();
+    $('play').click();
+  } else if (event.key === 'Escape') {
+    setEditing(!settings.editing);
+  } else if (event.key === 'ArrowLeft') {
+    $('previous').click();
+  } else if (event.key === 'ArrowRight') {
+    $('next').click();
+  } else if (event.code === 'NumpadDivide') {
+    setOctave(settings.octave - 1);
+  } else if (event.code === 'NumpadMultiply') {
+    setOctave(settings.octave + 1);
+  } else if (event.key === 'Enter' && grid.active()) {
+    if (event.shiftKey) playPattern();
+    else playFrom(view.entry ?? 0, grid.cursor.row);
+  }
+}
+
+// The piano hears every key first (but those typed into fields, and the
+// digits and letters of the grid's number and effect columns).
+function pianoKey(event) {
+  if (typingInto(event.target) || event.ctrlKey || event.metaKey || event.altKey) return;
+  if (grid.active() && grid.cursor.column > 0) return;
+  if (audio && audio.context.state !== 'running') audio.context.resume();
+  piano.keyDown(event);
+}
+
+// Keys in the text box: undo and redo are the page's, Ctrl+Enter plays and
+// pauses, Escape leaves the box for the grid.
+function textKey(event) {
+  const command = event.ctrlKey || event.metaKey;
+  if (command && event.key === 'Enter') {
+    $('play').click();
+    return true;
+  }
+  if (event.key === 'Escape') {
+    grid.focusCursor();
+    return true;
+  }
+  return false;
+}
+
+function hear(note, ms) {
+  if (audio && audio.context.state !== 'running') audio.context.resume();
+  piano.down('hear', note);
+  setTimeout(() => piano.up('hear'), ms);
+}
 
 function wire() {
+  piano = new Piano({settings, onMidiNote: (note) => { if (grid.active()) grid.enterNote(note); }});
+  // Typing is read (and compiled) when it pauses.
+  textBox = new TextBox({
+    onTyped: () => changed(EDIT_DELAY),
+    onKey: textKey,
+  });
+  grid = new Grid({
+    settings,
+    onEdit: (cells, label) => change(label, (song) => edits.setCells(song, view.pattern, cells)),
+    onRowClick: (row) => {
+      if (view.entry !== null && state.loop.entry === null) seek(view.entry, row);
+    },
+  });
+  orderList = new OrderList({
+    show: showView,
+    play: (entry) => playFrom(entry, 0),
+    change: (label, edit, newView) => change(label, edit, newView),
+  });
+  instruments = new InstrumentPanel({
+    settings,
+    change: (label, edit, newView, coalesce) => change(label, edit, newView, coalesce),
+    chosen: showInstrument,
+    hear,
+    failed: (error) => say(error.message, true),
+  });
+
   $('play').onclick = () => (state.playing ? pause() : play());
+  $('stop').onclick = stop;
   $('previous').onclick = () => seek(Math.max(0, state.position.order - 1), 0);
   $('next').onclick = () => { if (!state.ended) seek(state.position.order + 1, 0); };
+  $('play-row').onclick = () => playFrom(view.entry ?? 0, grid.cursor.row);
+  $('play-pattern').onclick = playPattern;
+  $('loop-song').onchange = (event) => {
+    state.loop.song = event.target.checked;
+    setLoop(state.loop.entry);
+  };
+  $('follow').onchange = (event) => {
+    view.follow = event.target.checked;
+    showPosition();
+  };
+  $('editing').onclick = () => setEditing(!settings.editing);
+  $('octave-down').onclick = () => setOctave(settings.octave - 1);
+  $('octave-up').onclick = () => setOctave(settings.octave + 1);
+  $('step').onchange = (event) => { settings.step = Math.max(0, Math.min(64, Math.round(Number(event.target.value)) || 0)); };
+  $('undo').onclick = undo;
+  $('redo').onclick = redo;
+  $('new').onclick = newSong;
+  $('shipped').onclick = shippedSong;
+  $('save').onclick = save;
   $('file').onchange = (event) => { if (event.target.files[0]) openFile(event.target.files[0]); event.target.value = ''; };
   $('export').onclick = exportWav;
-  $('editor').addEventListener('input', edited);
-  $('error').onclick = goToError;
-  document.addEventListener('keydown', (event) => {
-    if (event.target === $('editor') || event.ctrlKey || event.metaKey || event.altKey) return;
-    if (event.key === ' ') { event.preventDefault(); $('play').click(); }
-    if (event.key === 'ArrowLeft') $('previous').click();
-    if (event.key === 'ArrowRight') $('next').click();
-  });
+  $('example').onchange = (event) => {
+    const name = event.target.value;
+    event.target.value = '';
+    if (name) openExample(name);
+  };
+  document.addEventListener('keydown', pianoKey, true);
+  document.addEventListener('keyup', (event) => piano.keyUp(event), true);
+  addEventListener('blur', () => piano.releaseAll());
+  document.addEventListener('keydown', pageKey);
   document.addEventListener('dragover', (event) => { event.preventDefault(); document.body.classList.add('dropping'); });
   document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
   document.addEventListener('drop', (event) => {
@@ -496,6 +927,7 @@ function wire() {
   });
   showChannels();
   showPlaying();
+  setEditing(true);
   requestAnimationFrame(drawViews);
 }
 
@@ -507,6 +939,12 @@ function asSource(bytesOrText) {
   return new Uint8Array(bytesOrText.buffer, bytesOrText.byteOffset, bytesOrText.byteLength);
 }
 
+// Channels as people count them, 1 to 8.
+function channelIndex(channel) {
+  if (!Number.isInteger(channel) || channel < 1 || channel > 8) throw new RangeError(`channels are 1 to 8, not ${channel}`);
+  return channel - 1;
+}
+
 window.vornel = {
   // The whole song's samples, as `vornel render` gives them.
   async render(bytes) {
@@ -516,56 +954,109 @@ window.vornel = {
     return answer.samples;
   },
   // Loads a song block or text, shown in the editor, ready to play from
-  // its start.
+  // its start (one step of the undo history).
   async load(bytesOrText) {
     const source = asSource(bytesOrText);
-    const answer = await loadSong(source, 0, typeof source === 'string' ? 'song text' : 'song block');
+    const answer = await openSong(source, 0, typeof source === 'string' ? 'song text' : 'song block',
+                                  {autoplay: false});
     if (!answer.loaded) throw new Error(errorText(answer.error));
-    showLoadedText(answer, source);
     return state.song;
   },
-  play,
-  pause: async () => pause(),
-  seek,
-  // A new song text, as the editor takes it after its typing pause: heard
-  // from the current position on. Resolves with the revision that will be
-  // heard (see position()).
+  // The song text as it stands in the text box.
+  text: () => textBox.text,
+  // A new song text, applied as the editor applies an edit after its
+  // typing pause: the song goes on from where it is. Resolves with the
+  // revision that will be heard.
   async edit(text) {
-    setEditorText(text);
-    const answer = await compileEdit();
+    recordTyping();
+    setText(text, {label: 'edit', delay: null});
+    const answer = await compileNow();
     if (!answer.loaded) throw new Error(errorText(answer.error));
     return {revision: answer.song.id};
   },
-  mute: (channel, muted = true) => changeChannel(channel, {muted}),
-  solo: (channel, soloed = true) => changeChannel(channel, {soloed}),
+  undo: async () => undo(),
+  redo: async () => redo(),
+  play,
+  pause: async () => pause(),
+  stop,
+  seek,
+  mute: (channel, muted = true) => changeChannel(channelIndex(channel), {muted}),
+  solo: (channel, soloed = true) => changeChannel(channelIndex(channel), {soloed}),
   // revision: which version of the song is heard (a new one with each
   // accepted edit or song loaded).
   position: () => ({
     order: state.position.order, row: state.position.row,
     seconds: state.position.sample / SAMPLE_RATE, playing: state.playing, revision: state.position.song,
   }),
+  // What leaves the sound output from now on (tests), until capture(false):
+  // the song's rows and the output's blocks, into `captured`.
+  capture(on = true) {
+    if (on) {
+      captured.rows.length = 0;
+      captured.blocks.length = 0;
+    }
+    audio.node.port.postMessage({type: 'capture', on});
+  },
+  captured,
+  // The sound output's port (tests listen to its reports).
+  outputPort: () => audio.node.port,
+  // ms from each piano key to its first sound leaving the output, and the
+  // latency the audio context reports after it.
+  keyToSound: () => ({times: [...piano.times], outputLatency: audio.context.outputLatency,
+                      baseLatency: audio.context.baseLatency}),
+  // When the revision's first row left the sound output (ms, as
+  // performance.now() counts), or null.
+  heardAt: (revision) => heardAt.get(revision) ?? null,
   firstSound: () => state.firstSound,
   ready: null,
 };
 
-// The shipped song plays as soon as the page is ready, where the browser
-// lets a page start sound by itself; elsewhere the play button starts it.
+// The song kept in this browser comes back; else the shipped song plays as
+// soon as the page is ready, where the browser lets a page start sound by
+// itself (elsewhere the play button starts it). The editor's own reader of
+// the text and the piano start after that: the first sound waits for
+// neither, and while they start (and take the cores for a while) the
+// player renders further ahead of the sound.
 async function start() {
   wire();
+  doc.shipped = await fetch('song.txt').then((response) => response.text());
+  const kept = restoreSong();
+  const text = kept ? kept.text : doc.shipped;
+  doc.name = kept ? kept.name : 'the shipped song';
+  doc.savedText = kept ? kept.savedText : doc.shipped;
+  textBox.text = text;
+  changed(null);
   // The song loads while the sound output starts.
-  const text = await fetch('song.txt').then((response) => response.text());
-  const loading = loadSong(text, 1, 'the shipped song');
+  const loading = loadSong(text, 1);
   await startAudio();
   performance.mark('vornel: sound output ready');
   const answer = await loading;
-  performance.mark('vornel: shipped song loaded');
+  performance.mark('vornel: song loaded');
   if (!answer.loaded) {
-    say(`the shipped song: ${errorText(answer.error)}`, true);
-    return;
+    showCompileError(answer.error);
+    $('loading').hidden = true;
+  } else if (kept) {
+    showCompiled();
+    say('Your song was kept in this browser. “Shipped song” goes back to the song the page ships with.');
+    $('loading').hidden = true;
+  } else if (audio.context.state === 'running') {
+    showCompiled();
+    await play();
+  } else {
+    showCompiled();
+    $('loading').hidden = true;
+    say('Press play (or space) to listen.');
   }
-  showLoadedText(answer, text);
-  if (audio.context.state === 'running') await play();
-  else say('Press play (or space) to listen.');
+
+  await player.request({type: 'lead', samples: STARTING_LEAD});
+  await startSongText();
+  readText();
+  await showLibrary();
+  doc.history.reset({text, name: doc.name, view: viewNow(), label: 'the start'});
+  changed(null);
+  const pianoStarted = piano.start(audio.node);
+  piano.startMidi();
+  pianoStarted.then(() => player.request({type: 'lead', samples: 0}));
 }
 
 window.vornel.ready = start().catch((error) => say(`vornel could not start: ${error.message}`, true));

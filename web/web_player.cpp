@@ -9,24 +9,9 @@
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+#include "web/json_text.h"
 
 namespace {
-
-std::string jsonString(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
 
 std::string minutes(std::uint64_t samples)
 {

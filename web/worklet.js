@@ -9,6 +9,9 @@
 // where the sound is, so that the worker keeps rendering a short way ahead
 // and knows where an edited song has to join in.
 //
+// The keyboard piano's notes come from a worker of their own and are mixed
+// into whatever the song plays (JamMix below).
+//
 // A new stream (a seek, a new song) replaces the old one as soon as its
 // first rows arrive; until then the old one plays on, so a jump is heard
 // without silence in between. An edited song joins the stream at the very
@@ -41,6 +44,8 @@ class VornelOutput extends AudioWorkletProcessor {
     // sound, once it had sounded since play: gaps in the sound.
     this.gaps = 0;
     this.hasSounded = false;
+    this.jam = null;  // the keyboard piano's notes
+    this.capture = false;  // tests: what leaves the output goes to the page too
     this.port.onmessage = (event) => this.fromPage(event.data);
   }
 
@@ -56,6 +61,10 @@ class VornelOutput extends AudioWorkletProcessor {
       }
     } else if (message.type === 'pause') {
       this.pauseRequested = this.playing;
+    } else if (message.type === 'jam') {
+      this.jam = new JamMix(message.port, this.port);
+    } else if (message.type === 'capture') {
+      this.capture = message.on;
     }
   }
 
@@ -163,6 +172,7 @@ class VornelOutput extends AudioWorkletProcessor {
       this.consumed += count;
       if (offset === row.samples.length) {
         this.queue.shift();
+        if (this.capture) this.port.postMessage({type: 'captured-row', song: row.song, start: row.start, samples: row.samples});
         this.at = row.start + row.samples.length;
         this.tellWorker();
       }
@@ -185,7 +195,14 @@ class VornelOutput extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0][0];
     out.fill(0);
-    if (!this.playing) return true;
+    this.playSong(out);
+    if (this.jam) this.jam.mixInto(out);
+    if (this.capture) this.port.postMessage({type: 'captured', frame: currentFrame, samples: out.slice()});
+    return true;
+  }
+
+  playSong(out) {
+    if (!this.playing) return;
     if (this.pauseRequested) {
       // Fade out what would come next, and leave it queued for the resume.
       if (this.sounding) {
@@ -196,12 +213,12 @@ class VornelOutput extends AudioWorkletProcessor {
       this.playing = false;
       this.hasSounded = false;
       this.port.postMessage({type: 'paused'});
-      return true;
+      return;
     }
     if (!this.sounding) {
       if (this.queued < LEAD && !this.endOfSong) {
         if (this.hasSounded) this.gaps += 1;
-        return true;
+        return;
       }
       this.sounding = true;
       this.hasSounded = true;
@@ -220,7 +237,56 @@ class VornelOutput extends AudioWorkletProcessor {
       this.hasSounded = false;
       this.port.postMessage({type: 'ended'});
     }
-    return true;
+  }
+}
+
+// The keyboard piano's notes (jam.js), each its own stream of samples,
+// added to the output as they come. The worker hears of each block played,
+// to keep rendering a short way ahead; the page hears when a note's first
+// sound leaves the output (its frame of the audio context's clock).
+class JamMix {
+  constructor(worker, page) {
+    this.worker = worker;
+    this.page = page;
+    this.notes = new Map();  // id -> {queue, offset, last, sounded}
+    worker.onmessage = (event) => this.add(event.data);
+  }
+
+  add(message) {
+    if (message.type !== 'note') return;
+    let note = this.notes.get(message.id);
+    if (!note) {
+      note = {queue: [], offset: 0, last: false, sounded: false};
+      this.notes.set(message.id, note);
+    }
+    note.queue.push(message.samples);
+    note.last = message.last;
+  }
+
+  mixInto(out) {
+    for (const [id, note] of this.notes) {
+      let written = 0;
+      while (written < out.length && note.queue.length > 0) {
+        const block = note.queue[0];
+        const count = Math.min(out.length - written, block.length - note.offset);
+        for (let i = 0; i < count; i++) {
+          const value = block[note.offset + i];
+          if (value !== 0 && !note.sounded) {
+            note.sounded = true;
+            this.page.postMessage({type: 'jam-sounding', id, frame: currentFrame + written + i});
+          }
+          out[written + i] += value;
+        }
+        written += count;
+        note.offset += count;
+        if (note.offset === block.length) {
+          note.queue.shift();
+          note.offset = 0;
+          this.worker.postMessage({type: 'played', id, length: block.length});
+        }
+      }
+      if (note.last && note.queue.length === 0) this.notes.delete(id);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "song/instrument_library.h"
 #include "song/song_text.h"
+#include "song/song_text_map.h"
 
 namespace {
 
@@ -75,6 +76,22 @@ TEST(LibraryInstrument, StandsForTheWholeTreeWhereverANodeCan)
     SongRecords again;
     TextError error;
     EXPECT_TRUE(parseSongText(written, again, error));
+}
+
+// The map of the text has no nodes for a library tree (it is not in the
+// text), and the nodes written after one keep their own places.
+TEST(LibraryInstrument, MapHoldsOnlyTheNodesWritten)
+{
+    const std::string text = "instrument 1 = sum gain=1 { 0: library \"beep\"  1: pitch }\n" + songEnd;
+    SongRecords records;
+    TextError error;
+    SongTextMap map;
+    ASSERT_TRUE(parseSongText(text, records, error, &library, &map)) << error.message;
+    ASSERT_EQ(map.instruments.size(), 1u);
+    const std::vector<NodeMap>& nodes = map.instruments[0].nodes;
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].inputs, (std::array<int, 4>{-1, 1, -1, -1}));
+    EXPECT_EQ(text.substr(nodes[1].node.begin, nodes[1].node.end - nodes[1].node.begin), "pitch");
 }
 
 TEST(LibraryInstrument, ErrorsPointAtTheName)

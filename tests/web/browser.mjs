@@ -34,9 +34,11 @@ export async function openBrowser() {
 }
 
 // A new page with the player open and the shipped song loaded; console
-// errors and page errors are collected in page.problems.
-export async function openPage(session, size = {width: 1280, height: 800}) {
+// errors and page errors are collected in page.problems. `init` runs in the
+// page before its own scripts.
+export async function openPage(session, size = {width: 1280, height: 800}, init = null) {
   const page = await session.browser.newPage({viewport: size});
+  if (init) await page.addInitScript(init);
   page.problems = [];
   page.on('pageerror', (error) => page.problems.push(String(error)));
   page.on('console', (message) => {

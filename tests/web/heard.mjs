@@ -1,7 +1,7 @@
 // What the page's sound output reports, and how soon things are heard:
-// helpers of the browser tests and of measure.mjs. They work with the page's
-// own objects (its sound output's port) and its editor, as a listener
-// would.
+// helpers of the browser tests and of measure.mjs. They work with the
+// reports of the page's sound output (window.vornel.outputPort()) and its
+// editor, as a listener would.
 
 import assert from 'node:assert/strict';
 
@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 export async function logWhatIsHeard(page) {
   await page.evaluate(() => {
     window.heardLog = [];
-    const port = audio.node.port;
+    const port = window.vornel.outputPort();
     const original = port.onmessage;
     port.onmessage = (event) => {
       if (event.data.type === 'position') window.heardLog.push({...event.data, time: performance.now()});

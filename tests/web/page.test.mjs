@@ -9,17 +9,15 @@
 
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
-import {createHash} from 'node:crypto';
 import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {basename, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {openBrowser, openPage, sourceDir} from './browser.mjs';
+import {pageRenderHash, playsPast, position, sha256, songFile, tool} from './support.mjs';
 import {logWhatIsHeard, playAt, timeEditHeard, timeUntilHeard, withPatternEdited} from './heard.mjs';
 
-const tool = process.env.VORNEL_TOOL || join(sourceDir, 'build/tools/vornel');
 const work = mkdtempSync(join(tmpdir(), 'vornel-web-test-'));
-const songFile = (...parts) => join(sourceDir, ...parts);
 const twoVoices = songFile('tests/songs/two_voices.txt');
 
 let session;
@@ -29,32 +27,13 @@ after(async () => {
   rmSync(work, {recursive: true, force: true});
 });
 
-function sha256File(path) {
-  return createHash('sha256').update(readFileSync(path)).digest('hex');
-}
+const sha256File = (path) => sha256(readFileSync(path));
 
 // `vornel render` of a song into a file; returns its path.
 function nativeRender(song, {raw = true} = {}) {
   const out = join(work, `${basename(song)}.${raw ? 'raw' : 'wav'}`);
   execFileSync(tool, ['render', '--quiet', ...(raw ? ['--raw'] : []), song, out], {stdio: 'ignore'});
   return out;
-}
-
-// The page's render of a song, as the SHA-256 of its samples.
-async function pageRenderHash(page, song) {
-  const source = song.endsWith('.txt') ? readFileSync(song, 'utf8') : [...readFileSync(song)];
-  return page.evaluate(async (source) => {
-    const samples = await window.vornel.render(typeof source === 'string' ? source : new Uint8Array(source));
-    const digest = await crypto.subtle.digest('SHA-256', samples.buffer);
-    return [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-  }, source);
-}
-
-const position = (page) => page.evaluate(() => window.vornel.position());
-
-// Waits until the played time passes `seconds`.
-async function playsPast(page, seconds, timeout = 10000) {
-  await page.waitForFunction((s) => window.vornel.position().seconds > s, seconds, {timeout, polling: 50});
 }
 
 // A text's error as the native tool reports it: [line, column, message].
@@ -72,7 +51,8 @@ describe('the page', {timeout: 600000}, () => {
   after(async () => { await page.close(); });
 
   test('loads and plays the shipped song by itself', async () => {
-    assert.equal(await page.title(), 'vornel');
+    assert.equal(await page.title(), 'the shipped song — vornel');
+    assert.equal(await page.isHidden('#loading'), true);
     assert.equal(await page.inputValue('#editor'), readFileSync(songFile('data/song.txt'), 'utf8'));
     await playsPast(page, 0.5);
     const now = await position(page);
@@ -180,6 +160,8 @@ describe('the page', {timeout: 600000}, () => {
     await page.click('#error');
     const caret = await page.$eval('#editor', (editor) => editor.value.slice(0, editor.selectionStart).split('\n'));
     assert.deepEqual([caret.length, caret.at(-1).length + 1], [line, column]);
+    // A caret, not a selection: the next key typed adds to the text.
+    assert.equal(await page.$eval('#editor', (editor) => editor.selectionEnd - editor.selectionStart), 0);
   });
 
   test('a song text opened with the file picker plays', async () => {
@@ -507,7 +489,8 @@ describe('window.vornel.render', {timeout: 900000}, () => {
   ];
   for (const song of songs) {
     test(`gives the native samples of ${song.slice(sourceDir.length + 1)}`, async () => {
-      assert.equal(await pageRenderHash(page, song), sha256File(nativeRender(song)));
+      const source = song.endsWith('.txt') ? readFileSync(song, 'utf8') : readFileSync(song);
+      assert.equal(await pageRenderHash(page, source), sha256File(nativeRender(song)));
     });
   }
 

@@ -1,0 +1,92 @@
+// The C functions that the page's editor calls on its own WebAssembly
+// instance in the page itself (web/song_text.js): reading the song text
+// with where its parts stand, the texts of cells and numbers as the song
+// text writes them, and the text compiled into a song block. Strings handed
+// out stay valid until the next call that hands out a string.
+
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "song/float_bits.h"
+#include "song/song_limits.h"
+#include "song/song_reader.h"
+#include "song/song_text.h"
+#include "song/song_writer.h"
+#include "web/song_text_json.h"
+
+namespace {
+
+std::vector<std::uint8_t> source;
+std::string out;
+SongRecords records;  // of the last text read without an error
+std::vector<std::uint8_t> block;
+
+}  // namespace
+
+extern "C" {
+
+// Room for `size` bytes of song text, which vornel_text_read then reads.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vornel_text_source(std::uint32_t size)
+{
+    source.assign(size, 0);
+    return source.data();
+}
+
+// The text in the source as JSON (web/song_text_json.h).
+EMSCRIPTEN_KEEPALIVE const char* vornel_text_read()
+{
+    out = songTextJson(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), records);
+    return out.c_str();
+}
+
+// The song block of the last text read without an error, and its size.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vornel_text_block()
+{
+    block = encodeBlock(records);
+    return block.data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_text_block_size() { return static_cast<std::uint32_t>(block.size()); }
+
+// Why the last text read cannot be played (a song limit it breaks), or "".
+EMSCRIPTEN_KEEPALIVE const char* vornel_text_limits()
+{
+    const std::vector<std::uint8_t> bytes = encodeBlock(records);
+    SongReader reader(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    const std::unique_ptr<Song> song = readSong(reader);
+    out = song ? checkSongLimits(*song) : "the song could not be read";
+    return out.c_str();
+}
+
+// A cell as the song text writes it; with no flags, the empty cell.
+EMSCRIPTEN_KEEPALIVE const char* vornel_cell_text(std::uint32_t flags, std::uint32_t note, std::uint32_t instrument,
+                                                  std::uint32_t command1, std::uint32_t parameter1,
+                                                  std::uint32_t command2, std::uint32_t parameter2)
+{
+    CellRecord cell;
+    cell.flags = static_cast<std::uint8_t>(flags & 15);
+    cell.present = cell.flags != 0;
+    cell.note = static_cast<std::uint8_t>(note);
+    cell.instrumentNumber = static_cast<std::uint8_t>(instrument);
+    cell.effectCommand = {static_cast<std::uint8_t>(command1), static_cast<std::uint8_t>(command2)};
+    cell.effectParameter = {static_cast<std::uint8_t>(parameter1), static_cast<std::uint8_t>(parameter2)};
+    out = cellText(cell);
+    return out.c_str();
+}
+
+// The single-precision number nearest `value`, as the song text writes it.
+EMSCRIPTEN_KEEPALIVE const char* vornel_float_text(double value)
+{
+    out = floatText(bitsOfFloat(static_cast<float>(value)));
+    return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vornel_node_kinds()
+{
+    out = nodeKindsJson();
+    return out.c_str();
+}
+
+}  // extern "C"
