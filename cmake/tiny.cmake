@@ -58,7 +58,7 @@ endif()
 set(TINY_ENGINE_SOURCES
     sequencer/note_state.cpp sequencer/play_effects.cpp
     synth/instrument.cpp synth/envelopes.cpp synth/oscillator.cpp synth/simple_nodes.cpp synth/random.cpp
-    song/song.cpp song/song_reader.cpp song/song_limits.cpp song/playable_song.cpp song/line_text.cpp
+    song/song.cpp song/node_kinds.cpp song/song_reader.cpp song/song_limits.cpp song/playable_song.cpp song/line_text.cpp
     sequencer/sequencer.cpp sequencer/row_processing.cpp sequencer/row_step.cpp sequencer/line_output.cpp)
 if(VORNEL_TINY_RENDER STREQUAL "blocks")
   # The block renderer's helper thread is the C++ library's, which this
@@ -79,6 +79,8 @@ elseif(VORNEL_TINY_RENDER STREQUAL "samples")
 else()
   message(FATAL_ERROR "VORNEL_TINY_RENDER must be samples or blocks, not ${VORNEL_TINY_RENDER}")
 endif()
+# The players read blocks only: the node kinds' table without its text side.
+add_compile_definitions(VORNEL_NODE_TEXT=0)
 list(TRANSFORM TINY_ENGINE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_library(vornel_engine OBJECT ${TINY_ENGINE_SOURCES})
 

@@ -10,51 +10,62 @@
 namespace {
 
 template <class Node, std::uint32_t Node::*field>
-void storeWhole(Instrument& node, std::uint32_t bits)
+void storeWhole(Instrument& node, std::uint32_t bits, std::size_t)
 {
     static_cast<Node&>(node).*field = bits;
 }
 
 template <class Node, float Node::*field>
-void storeReal(Instrument& node, std::uint32_t bits)
+void storeReal(Instrument& node, std::uint32_t bits, std::size_t)
 {
     static_cast<Node&>(node).*field = floatFromBits(bits);
 }
 
-template <std::size_t k>
-void storeHarmonic(Instrument& node, std::uint32_t bits)
+// harmonics[0] is h1.
+void storeHarmonic(Instrument& node, std::uint32_t bits, std::size_t element)
 {
-    static_cast<Instrument_Osc&>(node).harmonics[k - 1] = floatFromBits(bits);
+    static_cast<Instrument_Osc&>(node).harmonics[element] = floatFromBits(bits);
 }
 
-template <std::size_t j>
-void storePoint(Instrument& node, std::uint32_t bits)
+void storePoint(Instrument& node, std::uint32_t bits, std::size_t element)
 {
-    static_cast<Instrument_Interp&>(node).points[j] = floatFromBits(bits);
+    static_cast<Instrument_Interp&>(node).points[element] = floatFromBits(bits);
 }
+
+// The table's entries, with or without the text's side (see node_kinds.h);
+// the store function and its element come last, as template arguments hold
+// commas.
+#if VORNEL_NODE_TEXT
+#define PARAMETER(name, type, fixed, entry, required, low, high, unit, ...) \
+    {name, type, fixed, entry, required, low, high, unit, __VA_ARGS__}
+#define KIND(code, name, inputs, fixedCount, entries, parameters) {code, name, inputs, fixedCount, entries, parameters}
+#else
+#define PARAMETER(name, type, fixed, entry, required, low, high, unit, ...) {type, fixed, entry, required, __VA_ARGS__}
+#define KIND(code, name, inputs, fixedCount, entries, parameters) {code, fixedCount, entries, parameters}
+#endif
 
 constexpr ValueType whole = ValueType::whole;
 constexpr ValueType real = ValueType::real;
 constexpr double turn = 6.283185;
 
 constexpr std::array<NodeParameter, 5> adsrParameters{{
-    {"attack", whole, 0, -1, true, 0, 44100, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::attack>},
-    {"decay", whole, 1, -1, true, 0, 88200, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::decay>},
-    {"sustain", real, 2, -1, true, 0, 1, "level", &storeReal<Instrument_ADSR, &Instrument_ADSR::sustain>},
-    {"release", whole, 3, -1, true, 0, 88200, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::release>},
-    {"gate", whole, 4, -1, false, 0, 88200, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::gateLength>},
+    PARAMETER("attack", whole, 0, -1, true, 0, 44100, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::attack>, 0),
+    PARAMETER("decay", whole, 1, -1, true, 0, 88200, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::decay>, 0),
+    PARAMETER("sustain", real, 2, -1, true, 0, 1, "level", &storeReal<Instrument_ADSR, &Instrument_ADSR::sustain>, 0),
+    PARAMETER("release", whole, 3, -1, true, 0, 88200, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::release>, 0),
+    PARAMETER("gate", whole, 4, -1, false, 0, 88200, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::gateLength>, 0),
 }};
 
 constexpr std::array<NodeParameter, 1> sumParameters{{
-    {"gain", real, 0, -1, true, 0, 2, "", &storeReal<Instrument_Sum, &Instrument_Sum::gain>},
+    PARAMETER("gain", real, 0, -1, true, 0, 2, "", &storeReal<Instrument_Sum, &Instrument_Sum::gain>, 0),
 }};
 
 constexpr std::array<NodeParameter, 1> amplifyParameters{{
-    {"gain", real, 0, -1, true, 0, 2, "", &storeReal<Instrument_Amplify, &Instrument_Amplify::gain>},
+    PARAMETER("gain", real, 0, -1, true, 0, 2, "", &storeReal<Instrument_Amplify, &Instrument_Amplify::gain>, 0),
 }};
 
 constexpr std::array<NodeParameter, 1> noiseParameters{{
-    {"amplitude", real, 0, -1, true, 0, 2, "", &storeReal<Instrument_Noise, &Instrument_Noise::amplitude>},
+    PARAMETER("amplitude", real, 0, -1, true, 0, 2, "", &storeReal<Instrument_Noise, &Instrument_Noise::amplitude>, 0),
 }};
 
 constexpr std::array<std::string_view, Instrument_Interp::pointCount> pointNames{
@@ -64,9 +75,9 @@ template <std::size_t... j>
 constexpr std::array<NodeParameter, 1 + sizeof...(j)> interpParameters(std::index_sequence<j...>)
 {
     return {{
-        {"duration", whole, 0, -1, true, 0, 176400, "samples",
-         &storeWhole<Instrument_Interp, &Instrument_Interp::duration>},
-        {pointNames[j], real, -1, static_cast<int>(j), false, 0, 1, "level", &storePoint<j>}...,
+        PARAMETER("duration", whole, 0, -1, true, 0, 176400, "samples",
+         &storeWhole<Instrument_Interp, &Instrument_Interp::duration>, 0),
+        PARAMETER(pointNames[j], real, -1, static_cast<int>(j), false, 0, 1, "level", &storePoint, static_cast<NodeIndex>(j))...,
     }};
 }
 
@@ -78,9 +89,9 @@ template <std::size_t... k>
 constexpr std::array<NodeParameter, 2 + sizeof...(k)> oscParameters(std::index_sequence<k...>)
 {
     return {{
-        {"freq", real, 0, -1, true, 0, 1760, "Hz", &storeReal<Instrument_Osc, &Instrument_Osc::baseFrequency>},
-        {"phase", real, -1, 0, false, 0, turn, "radians", &storeReal<Instrument_Osc, &Instrument_Osc::startPhase>},
-        {harmonicNames[k], real, -1, static_cast<int>(k + 1), false, 0, 1, "level", &storeHarmonic<k + 1>}...,
+        PARAMETER("freq", real, 0, -1, true, 0, 1760, "Hz", &storeReal<Instrument_Osc, &Instrument_Osc::baseFrequency>, 0),
+        PARAMETER("phase", real, -1, 0, false, 0, turn, "radians", &storeReal<Instrument_Osc, &Instrument_Osc::startPhase>, 0),
+        PARAMETER(harmonicNames[k], real, -1, static_cast<int>(k + 1), false, 0, 1, "level", &storeHarmonic, static_cast<NodeIndex>(k))...,
     }};
 }
 
@@ -88,21 +99,24 @@ constexpr auto pointParameters = interpParameters(std::make_index_sequence<Instr
 constexpr auto harmonicParameters = oscParameters(std::make_index_sequence<Instrument_Osc::harmonicCount>());
 
 constexpr std::array<std::string_view, 4> signalInput{"signal"};
+constexpr std::array<std::string_view, 4> factorInputfactorInput;
+constexpr std::array<std::string_view, 4> amplitudeInput{"amplitude"};
+constexpr std::array<std::string_view, 4> termInputs{"term", "term", "term", "term"};
 constexpr std::array<std::string_view, 4> oscInputs{"amplitude", "frequency"};
 constexpr int oscEntries = Instrument_Osc::harmonicCount + 1;
 
 constexpr std::array<NodeKind, TypeCode::highest> kinds{{
-    {TypeCode::adsr, "adsr", signalInput, 5, 0, adsrParameters},
-    {TypeCode::pitch, "pitch", {"factor"}, 0, 0, {}},
-    {TypeCode::sum, "sum", {"term", "term", "term", "term"}, 1, 0, sumParameters},
-    {TypeCode::sumAlt, "sum4", {"term", "term", "term", "term"}, 1, 0, sumParameters},
-    {TypeCode::amplify, "amplify", signalInput, 1, 0, amplifyParameters},
-    {TypeCode::interp, "interp", signalInput, 1, Instrument_Interp::pointCount, pointParameters},
-    {TypeCode::sine, "osc sine", oscInputs, 1, oscEntries, harmonicParameters},
-    {TypeCode::saw, "osc saw", oscInputs, 1, oscEntries, harmonicParameters},
-    {TypeCode::triangle, "osc triangle", oscInputs, 1, oscEntries, harmonicParameters},
-    {TypeCode::square, "osc square", oscInputs, 1, oscEntries, harmonicParameters},
-    {TypeCode::noise, "noise", {"amplitude"}, 1, 0, noiseParameters},
+    KIND(TypeCode::adsr, "adsr", signalInput, 5, 0, adsrParameters),
+    KIND(TypeCode::pitch, "pitch", factorInput, 0, 0, {}),
+    KIND(TypeCode::sum, "sum", termInputs, 1, 0, sumParameters),
+    KIND(TypeCode::sumAlt, "sum4", termInputs, 1, 0, sumParameters),
+    KIND(TypeCode::amplify, "amplify", signalInput, 1, 0, amplifyParameters),
+    KIND(TypeCode::interp, "interp", signalInput, 1, Instrument_Interp::pointCount, pointParameters),
+    KIND(TypeCode::sine, "osc sine", oscInputs, 1, oscEntries, harmonicParameters),
+    KIND(TypeCode::saw, "osc saw", oscInputs, 1, oscEntries, harmonicParameters),
+    KIND(TypeCode::triangle, "osc triangle", oscInputs, 1, oscEntries, harmonicParameters),
+    KIND(TypeCode::square, "osc square", oscInputs, 1, oscEntries, harmonicParameters),
+    KIND(TypeCode::noise, "noise", amplitudeInput, 1, 0, noiseParameters),
 }};
 
 }  // namespace

@@ -9,41 +9,67 @@
 // page's instrument panel all take the kinds from here.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 class Instrument;
 
+// A build that only reads blocks (the size-first players) keeps none of the
+// text's side of the table: with VORNEL_NODE_TEXT=0 the names, inputs,
+// ranges and units are left out, and the reader's fields stay.
+#ifndef VORNEL_NODE_TEXT
+#define VORNEL_NODE_TEXT 1
+#endif
+
 // How the block stores a value: an unsigned 32-bit whole number, or a
 // single-precision number.
 enum class ValueType : std::uint8_t { whole, real };
 
+// Indices and counts of the table: a byte each where only the reader keeps
+// the table, which is then a third smaller.
+#if VORNEL_NODE_TEXT
+using NodeIndex = int;
+#else
+using NodeIndex = std::int8_t;
+#endif
+
 struct NodeParameter {
+#if VORNEL_NODE_TEXT
     std::string_view name;  // as the text writes it: "attack", "h3"
+#endif
     ValueType type;
     // Exactly one of the two is >= 0: the index among the values the block
     // always stores, or the entry of the presence mask.
-    int fixedIndex;
-    int optionalEntry;
+    NodeIndex fixedIndex;
+    NodeIndex optionalEntry;
     // A text must give it. An always stored value that is not required reads
     // as 0 when the text leaves it out; an optional one is then not stored.
     bool required;
+#if VORNEL_NODE_TEXT
     // The range an editor offers; the text takes any value of the type.
     double low;
     double high;
     std::string_view unit;  // "samples", "level", "Hz", "radians" or ""
-    // Sets the node's field from the value's 32 bits as the block holds them.
-    void (*store)(Instrument& node, std::uint32_t bits);
+#endif
+    // Sets the node's field (its `element` for a harmonic or a point) from
+    // the value's 32 bits as the block holds them.
+    void (*setField)(Instrument& node, std::uint32_t bits, std::size_t element);
+    NodeIndex element;
+
+    void store(Instrument& node, std::uint32_t bits) const { setField(node, bits, static_cast<std::size_t>(element)); }
 };
 
 struct NodeKind {
     std::uint8_t typeCode;
+#if VORNEL_NODE_TEXT
     std::string_view name;  // as the text writes it: "adsr", "osc sine"
     // What each input is for; empty for an input the node never reads.
     std::array<std::string_view, 4> inputs;
-    int fixedCount;  // values the block always stores
-    int optionalEntries;  // entries of the presence mask; 0 when it has none
+#endif
+    NodeIndex fixedCount;  // values the block always stores
+    NodeIndex optionalEntries;  // entries of the presence mask; 0 when it has none
     // In block order: the always stored values, then the mask's entries.
     std::span<const NodeParameter> parameters;
 };
