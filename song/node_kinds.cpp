@@ -99,7 +99,7 @@ constexpr auto pointParameters = interpParameters(std::make_index_sequence<Instr
 constexpr auto harmonicParameters = oscParameters(std::make_index_sequence<Instrument_Osc::harmonicCount>());
 
 constexpr std::array<std::string_view, 4> signalInput{"signal"};
-constexpr std::array<std::string_view, 4> factorInputfactorInput;
+constexpr std::array<std::string_view, 4> factorInput{"factor"};
 constexpr std::array<std::string_view, 4> amplitudeInput{"amplitude"};
 constexpr std::array<std::string_view, 4> termInputs{"term", "term", "term", "term"};
 constexpr std::array<std::string_view, 4> oscInputs{"amplitude", "frequency"};
