@@ -360,7 +360,15 @@ std::uint32_t BlockRenderer::renderAhead(Sequencer& sequencer, std::uint32_t row
         BlockRenderer& renderer;
         Sequencer& sequencer;
         bool helped;
-        ~Ending() { renderer.endRun(sequencer, helped); }
+        bool ended = false;
+        void finish()
+        {
+            if (!ended) {
+                ended = true;
+                renderer.endRun(sequencer, helped);
+            }
+        }
+        ~Ending() { finish(); }
     } ending{*this, sequencer, helped};
 
     RunTimes times;
@@ -408,6 +416,9 @@ std::uint32_t BlockRenderer::renderAhead(Sequencer& sequencer, std::uint32_t row
             break;
         }
     }
+    // A run cut short leaves the helper on a row planned beyond it: its
+    // counts are read once it has let go.
+    ending.finish();
     learnFromRun(rendered, helped, times);
     return rendered;
 }
