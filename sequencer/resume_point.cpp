@@ -106,7 +106,7 @@ ResumePoint::~ResumePoint()
     }
 }
 
-void ResumePoint::restore(Sequencer& sequencer) const
+void ResumePoint::restore(Sequencer& sequencer, SongPosition position) const
 {
     // Rows are added into the mix: what was rendered past the point goes.
     if (sequencer.renderPosition > sample_) {
@@ -114,15 +114,9 @@ void ResumePoint::restore(Sequencer& sequencer) const
                   0.0f);
     }
     const Song& song = *sequencer.song;
-    std::uint32_t entry = 0;
-    std::uint32_t row = row_;
-    while (row >= song.patterns[song.order[entry]]->rowCount) {
-        row -= song.patterns[song.order[entry]]->rowCount;
-        ++entry;
-    }
-    sequencer.orderIndex = entry;
-    sequencer.row = row;
-    sequencer.currentPattern = song.patterns[song.order[entry]].get();
+    sequencer.orderIndex = position.entry;
+    sequencer.row = position.row;
+    sequencer.currentPattern = song.patterns[song.order[position.entry]].get();
     sequencer.followOrder = true;
     sequencer.renderPosition = sample_;
     sequencer.copyPosition = sample_;

@@ -7,6 +7,7 @@
 #include "sequencer/channel_mute.h"
 #include "sequencer/note_state.h"
 #include "song/song.h"
+#include "song/song_position.h"
 
 class Sequencer;
 
@@ -30,10 +31,12 @@ public:
 
     // Puts the state back into `sequencer`, started on a song whose tick
     // length is this point's and whose rows up to row() render alike; the
-    // noise generator too. The mix the sequencer holds from this point on
-    // is cleared (rows are added into it), the samples before it are left
-    // as they are.
-    void restore(Sequencer& sequencer) const;
+    // noise generator too. `position` is where row() lies in that song
+    // (SongTimeline::positionOfRow), and must lie within it: a point at the
+    // song's end has nothing left to restore. The mix the sequencer holds
+    // from this point on is cleared (rows are added into it), the samples
+    // before it are left as they are.
+    void restore(Sequencer& sequencer, SongPosition position) const;
 
     // The row it stands before, counted through the whole song, and that
     // row's first sample.

@@ -1,5 +1,7 @@
 #include "sequencer/song_cursor.h"
 
+#include <algorithm>
+
 #include "song/song_difference.h"
 #include "synth/random.h"
 
@@ -45,7 +47,9 @@ void SongCursor::startEdited(const Song& edited, const SongCursor& previous)
     start(edited);
     if (alike > 0) {
         *trail_ = *previous.trail_;
-        trail_->keepUpTo(alike);
+        // A point at the edited song's end (an edit that cut the end off)
+        // stands nowhere in it: only points before one of its rows stay.
+        trail_->keepUpTo(std::min(alike, timeline_->totalRows() - 1));
     }
 }
 
@@ -68,7 +72,7 @@ bool SongCursor::scout(std::uint32_t rows)
 
 void SongCursor::restore(const ResumePoint& point)
 {
-    point.restore(sequencer_);
+    point.restore(sequencer_, timeline_->positionOfRow(point.row()));
     applyMixAtOnce(mix_, sequencer_);
     noise_ = point.noise();
     nextRow_ = point.row();
@@ -121,6 +125,7 @@ bool SongCursor::stepRun(std::uint32_t rows)
         trail_->add(std::make_shared<const ResumePoint>(sequencer_, noise_));
     }
     setRandomState(noise_);
+    more_ = false;  // until the rows are done (see more_)
     more_ = stepRows(sequencer_, output_.samples, output_, run);
     noise_ = randomState();
     nextRow_ += run;
@@ -136,6 +141,7 @@ bool SongCursor::step()
         trail_->add(std::make_shared<const ResumePoint>(sequencer_, noise_));
     }
     setRandomState(noise_);
+    more_ = false;  // until the row is done (see more_)
     more_ = stepRow(sequencer_, output_.samples, output_);
     noise_ = randomState();
     ++nextRow_;

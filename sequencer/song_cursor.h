@@ -66,7 +66,9 @@ public:
     // it stands there. The row may move on between calls.
     bool seekStep(std::uint32_t row, std::uint32_t rows);
     // Renders the next row, leaving a resume point before it when one is
-    // due; false (nothing rendered) at the song's end.
+    // due; false (nothing rendered) at the song's end. Should the row fail
+    // (std::bad_alloc), the cursor stands as ended until seek() restores a
+    // point; the same holds for stepRun.
     bool step();
     // Up to `rows` rows at once, as many step() calls would render them but
     // with the rows' work overlapped (see stepRows); a run ends where a
@@ -103,6 +105,10 @@ private:
     ChannelMix mix_;
     std::uint32_t noise_ = 0;
     std::uint32_t nextRow_ = 0;
+    // False at the song's end, and while rows render: rows cut short (an
+    // allocation failed) leave the sequencer part-way through them, from
+    // where nothing may go on, so the cursor stands as ended until a jump
+    // restores a point.
     bool more_ = false;
     std::uint64_t renderedFrom_ = 0;
 };

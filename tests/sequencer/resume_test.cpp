@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,88 @@ TEST(ResumePoints, AnEditedSongGoesOnFromAPointItsEditCannotHaveTouched)
     // The edits leave most rows before them alone: many renders went on
     // from a point, not from the start.
     EXPECT_GT(resumedLate, tried / 4);
+}
+
+TEST(ResumePoints, AnEditThatCutsTheSongsEndKeepsNoPointAtTheNewEnd)
+{
+    // The edited song is the first half of the old one: every row it has
+    // renders alike, so the old points are kept, but the old point before
+    // row 2 stands at the edited song's end, one past its order list.
+    using namespace build;
+    auto songOfRows = [](int rows) {
+        SongBuilder builder;
+        builder.tempo(2000).instrument(osc(TypeCode::sine).base(440).harmonic(1, 1.0f).in(1, pitch())).pattern(rows);
+        builder.at(0, 0, cell(45, 1));
+        return builder.build();
+    };
+    const auto original = songOfRows(4);
+    const auto edited = songOfRows(2);
+    const std::vector<std::int16_t> whole = wholeRender(*edited);
+    for (const Way way : {Way::samples, Way::blocks, Way::twoThreads}) {
+        SongCursor before(ResumeTrail::defaultBudget, everyRow);
+        before.start(*original);
+        while (before.step()) {
+        }
+        SongCursor after;
+        renderAs(after, way);
+        after.startEdited(*edited, before);
+        EXPECT_LT(after.resumePoints().latest(UINT32_MAX)->row(), after.timeline().totalRows()) << nameOf(way);
+        // The page scouts on after every takeover, then seeks.
+        SongCursor scout;
+        renderAs(scout, way);
+        scout.startScouting(after);
+        while (scout.scout(1)) {
+        }
+        EXPECT_EQ(renderFrom(after, 1), tail(whole, after.timeline(), 1)) << nameOf(way);
+        after.seek(2);
+        EXPECT_TRUE(after.ended()) << nameOf(way);
+    }
+}
+
+TEST(ResumePoints, RowsCutShortByAFailedAllocationAreRenderedAgainFromAPoint)
+{
+    // An instrument whose sampling fails once, at a chosen call, as an
+    // allocation inside a row's rendering may: the sequencer has moved on
+    // to the row by then, the cursor has not. Each row plays another note,
+    // so a row rendered from the wrong place differs.
+    using namespace build;
+    long calls = 0;
+    long failAt = -1;
+    SongBuilder builder;
+    builder.tempo(2500).instrument(probe([&](const NoteState& state) {
+        if (++calls == failAt) {
+            throw std::bad_alloc();
+        }
+        return static_cast<float>(state.pitch) / 128.0f;
+    }));
+    builder.pattern(8);
+    for (int row = 0; row < 8; ++row) {
+        builder.at(row, 0, cell(40 + row, 1));
+    }
+    const auto song = builder.build();
+    const std::vector<std::int16_t> whole = wholeRender(*song);
+    const long rowSamples = 6 * (2646000 / (2500 * 24));
+    for (const bool run : {false, true}) {
+        for (const std::uint32_t failingRow : {1u, 3u, 6u}) {
+            SongCursor cursor(ResumeTrail::defaultBudget, everyRow);
+            renderAs(cursor, Way::samples);
+            cursor.start(*song);
+            cursor.step();
+            calls = 0;
+            failAt = (failingRow - 1) * rowSamples + rowSamples / 2;
+            EXPECT_THROW(
+                while (run ? cursor.stepRun(8) : cursor.step()) {}, std::bad_alloc)
+                << "row " << failingRow;
+            failAt = -1;
+            EXPECT_TRUE(cursor.ended());
+            EXPECT_FALSE(cursor.step()) << "went on from a row cut short";
+            // Ahead of the failure, and back before it.
+            for (const std::uint32_t row : {7u, failingRow, 0u}) {
+                EXPECT_EQ(renderFrom(cursor, row), tail(whole, cursor.timeline(), row))
+                    << (run ? "a run" : "a row") << " failed at row " << failingRow << ", then row " << row;
+            }
+        }
+    }
 }
 
 TEST(ResumePoints, AScoutRendersAheadAndTheLeaderJumpsThroughItsPoints)
