@@ -1,0 +1,148 @@
+// The C library after memory ran out while rendering: the song hands out
+// nothing more until a seek puts it back at a place it knows exactly, and
+// from there every sample is the whole render's. This program replaces the
+// global operator new with one that can fail a chosen allocation of the
+// calling thread (the helper thread's own allocations always succeed).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "sequencer/sequencer.h"
+#include "song/song_reader.h"
+#include "song/song_text.h"
+#include "song/song_writer.h"
+#include "support/three_patterns.h"
+#include "synth/random.h"
+#include "vornel/vornel.h"
+
+namespace {
+
+// Allocations of this thread still to succeed before one fails; negative
+// when none is to fail.
+thread_local long allocationsBeforeFailure = -1;
+
+void failAllocation(long after) { allocationsBeforeFailure = after; }
+
+// Out of line, so that the compiler does not pair the free with a new.
+[[gnu::noinline]] void release(void* memory) { std::free(memory); }
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (allocationsBeforeFailure == 0) {
+        allocationsBeforeFailure = -1;
+        throw std::bad_alloc();
+    }
+    if (allocationsBeforeFailure > 0) {
+        --allocationsBeforeFailure;
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    release(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    release(memory);
+}
+
+namespace {
+
+constexpr std::uint32_t samplesPerRow = 6 * 882;  // tempo 125
+
+std::vector<std::uint8_t> blockOf(std::string_view text)
+{
+    SongRecords records;
+    TextError error;
+    EXPECT_TRUE(parseSongText(text, records, error)) << error.message;
+    return encodeBlock(records);
+}
+
+std::vector<std::int16_t> wholeRender(const std::vector<std::uint8_t>& block)
+{
+    SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
+    const auto song = readSong(reader);
+    restartRandom();
+    Sequencer sequencer;
+    const RenderOutput output = sequencer.start(*song);
+    while (stepRow(sequencer, output.samples, output)) {
+    }
+    return {output.samples, output.samples + output.sampleCount};
+}
+
+// Up to `count` samples, asked for in pieces; the allocation `failAfter`
+// allocations on fails (none when negative), and `failed` says whether it
+// came.
+std::vector<std::int16_t> renderRest(vornel_song* song, std::size_t count, long failAfter = -1,
+                                     bool* failed = nullptr)
+{
+    std::vector<std::int16_t> samples(count);
+    std::size_t done = 0;
+    failAllocation(failAfter);
+    while (done < count) {
+        const std::size_t got = vornel_render(song, samples.data() + done, std::min<std::size_t>(1000, count - done));
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    if (failed != nullptr) {
+        *failed = failAfter >= 0 && allocationsBeforeFailure == -1;
+    }
+    failAllocation(-1);
+    samples.resize(done);
+    return samples;
+}
+
+}  // namespace
+
+TEST(VornelLibraryOutOfMemory, AfterAFailedRenderOnlyASeekGoesOnAndItGoesOnExactly)
+{
+    const auto block = blockOf(threePatterns);
+    const std::vector<std::int16_t> whole = wholeRender(block);
+    // Places to seek to after the failure, as order entry, row and the row
+    // counted through the song: the start, a row the failed render may have
+    // passed, and the last row, which lies ahead of any failure.
+    struct Place {
+        unsigned order;
+        unsigned row;
+        std::uint32_t songRow;
+    };
+    const Place places[] = {{0, 0, 0}, {1, 1, 5}, {3, 2, 11}};
+    int failures = 0;
+    for (long after = 0; after < 60; ++after) {
+        for (const Place& place : places) {
+            vornel_song* song = vornel_open(block.data(), block.size(), nullptr, nullptr, 0);
+            ASSERT_NE(song, nullptr);
+            std::vector<std::int16_t> first(samplesPerRow);
+            ASSERT_EQ(vornel_render(song, first.data(), first.size()), first.size());
+            bool failed = false;
+            const std::vector<std::int16_t> beforeFailure = renderRest(song, whole.size(), after, &failed);
+            if (failed && samplesPerRow + beforeFailure.size() < whole.size()) {
+                failures += 1;
+                std::int16_t spare = 0;
+                EXPECT_EQ(vornel_render(song, &spare, 1), 0u) << "rendered on after the failure " << after;
+            }
+            ASSERT_EQ(vornel_seek(song, place.order, place.row), VORNEL_OK);
+            const std::size_t from = std::size_t{place.songRow} * samplesPerRow;
+            EXPECT_EQ(renderRest(song, whole.size() - from),
+                      std::vector<std::int16_t>(whole.begin() + static_cast<std::ptrdiff_t>(from), whole.end()))
+                << "seek to " << place.order << ":" << place.row << " after allocation " << after << " failed";
+            vornel_close(song);
+        }
+    }
+    // The allocations of the rows were reached, not only those after.
+    EXPECT_GT(failures, 10);
+}
