@@ -1,5 +1,7 @@
 #include "player/player.h"
 
+#include <algorithm>
+
 #include "player/console.h"
 #include "player/wav_image.h"
 #include "sequencer/sequencer.h"
@@ -115,10 +117,39 @@ void reportRefusal(const PlayerSettings& settings, const char* reason)
     }
 }
 
+std::uint32_t rowsToRenderFirst(std::uint32_t rows, std::uint32_t rendered, std::uint32_t renderMilliseconds,
+                                std::uint32_t rowSamples)
+{
+    // Milliseconds a row takes to render (a clock that has not moved counts
+    // as one millisecond) and to play.
+    const double renderTime = static_cast<double>(std::max<std::uint32_t>(renderMilliseconds, 1)) / rendered;
+    const double playTime = rowSamples / 44.1;
+    if (renderTime <= playTime) {
+        return rendered;
+    }
+    // Row j of the rest is ready (j - k) render times after the sound
+    // starts, which reaches it after j play times: the last row decides.
+    // An eighth more of the song allows for a pace that varies.
+    const double needed = rows * (1.0 - playTime / renderTime) + rows / 8 + 1;
+    return needed < rows ? static_cast<std::uint32_t>(needed) : rows;
+}
+
 void playStartedSong(Sequencer& sequencer, const RenderOutput& output, WavImage& image,
                      PlaybackPlatform& platform, const PlayerSettings& settings)
 {
-    const bool moreRows = stepRowsInto(sequencer, image, output, settings.leadRows);
+    // The lead; more rows where its pace shows that the rest would not be
+    // rendered before the sound reaches it (a system's playback reads the
+    // image by itself, and would play silence).
+    const std::uint32_t rowSamples = sequencer.samplesPerTick * Sequencer::ticksPerRow;
+    const std::uint32_t leadStart = platform.milliseconds();
+    bool moreRows = true;
+    for (std::uint32_t rendered = 0, wanted = settings.leadRows; moreRows && rendered < wanted;) {
+        const std::uint32_t rows = rendered == 0 ? wanted : std::min(wanted - rendered, rowsPerRun);
+        moreRows = stepRowsInto(sequencer, image, output, rows);
+        rendered = sequencer.copyPosition / rowSamples;
+        wanted = rowsToRenderFirst(output.sampleCount / rowSamples, rendered,
+                                   static_cast<std::uint32_t>(elapsedSince(platform, leadStart)), rowSamples);
+    }
 
     const bool playing = platform.startPlayback(image.bytes(), image.size(), image.rendered());
     if (!playing && settings.reportSilentPlayback && settings.errors != nullptr) {

@@ -50,5 +50,13 @@ int playSongBlock(const std::uint8_t* block, std::uint32_t length, Platform& pla
 void playStartedSong(Sequencer& sequencer, const RenderOutput& output, WavImage& image,
                      PlaybackPlatform& platform, const PlayerSettings& settings);
 
+// Rows to render before the sound starts, when `rendered` rows of a song of
+// `rows` rows of `rowSamples` samples took `renderMilliseconds`: as many as
+// were rendered when rendering keeps ahead of the sound, else enough that
+// the rest, rendered at that pace while the sound plays, is ready before
+// the sound reaches it (and an eighth of the song more).
+std::uint32_t rowsToRenderFirst(std::uint32_t rows, std::uint32_t rendered, std::uint32_t renderMilliseconds,
+                                std::uint32_t rowSamples);
+
 // Writes "song refused: " and the reason on settings.errors, if any.
 void reportRefusal(const PlayerSettings& settings, const char* reason);

@@ -9,6 +9,8 @@
 #include "fake_platform.h"
 #include "player/memory_budget.h"
 #include "player/player.h"
+#include "player/wav_image.h"
+#include "sequencer/sequencer.h"
 #include "support/recorded_lines.h"
 #include "test_songs.h"
 
@@ -144,6 +146,122 @@ INSTANTIATE_TEST_SUITE_P(
                     LeadCase{Build::quiet, 10, 10, 0},
                     LeadCase{Build::quiet, 3, 3, 0}),
     [](const auto& info) { return std::string(nameOf(info.param.build)) + std::to_string(info.param.songRows); });
+
+// --- A system playback that reads the image by itself.
+
+// Plays the image as a system's own playback does: at the pace of the
+// sound, whatever the image holds by then. The clock moves as the program
+// renders (`renderMilliseconds` per rendered sample: a render slower or
+// faster than the sound) and as it pauses; every look at the clock, at
+// Escape or a pause counts the samples the sound has passed unrendered.
+class ImageReadingPlayback final : public PlaybackPlatform {
+public:
+    ImageReadingPlayback(const std::atomic<std::uint32_t>& rendered, std::uint32_t sampleCount,
+                         double renderMilliseconds)
+        : rendered_(rendered), sampleCount_(sampleCount), renderMilliseconds_(renderMilliseconds)
+    {
+    }
+
+    bool startPlayback(const std::uint8_t*, std::size_t, const std::atomic<std::uint32_t>&) override
+    {
+        startedAt_ = now();
+        renderedAtStart = rendered_.load();
+        playing_ = true;
+        return true;
+    }
+    void stopPlayback() override { playing_ = false; }
+    std::uint32_t milliseconds() override
+    {
+        listen();
+        return now();
+    }
+    void pause(std::uint32_t ms) override
+    {
+        listen();
+        paused_ += ms;
+        listen();
+    }
+    bool escapePressed() override
+    {
+        listen();
+        return false;
+    }
+
+    std::uint32_t renderedAtStart = 0;
+    // The most samples the sound was ahead of the rendering.
+    std::uint32_t mostUnrendered = 0;
+
+private:
+    std::uint32_t now() const
+    {
+        return paused_ + static_cast<std::uint32_t>(rendered_.load() * renderMilliseconds_);
+    }
+    void listen()
+    {
+        if (!playing_) {
+            return;
+        }
+        const auto played = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::uint64_t{now() - startedAt_} * 44100 / 1000, sampleCount_));
+        const std::uint32_t rendered = rendered_.load();
+        mostUnrendered = std::max(mostUnrendered, played > rendered ? played - rendered : 0);
+    }
+
+    const std::atomic<std::uint32_t>& rendered_;
+    std::uint32_t sampleCount_;
+    double renderMilliseconds_;
+    std::uint32_t paused_ = 0;
+    std::uint32_t startedAt_ = 0;
+    bool playing_ = false;
+};
+
+struct PaceCase {
+    Build build;
+    double renderPace;  // rendering time over playing time
+    bool leadKept;      // the design's lead, no more
+};
+
+void PrintTo(const PaceCase& c, std::ostream* out)
+{
+    *out << nameOf(c.build) << " build, rendering at " << c.renderPace << " x the sound's time";
+}
+
+class RenderPace : public testing::TestWithParam<PaceCase> {};
+
+TEST_P(RenderPace, TheSoundNeverReachesUnrenderedRows)
+{
+    const PaceCase c = GetParam();
+    // 1000 rows: a pattern of 250 played four times.
+    const auto song = songOf(blockFromText("instrument 1 = osc sine freq=440 h1=1 { 1: pitch }\n"
+                                           "pattern 0 rows=250\n00 | A-4 01\n"
+                                           "tempo 1000\nvolume 255\norder 0 0 0 0\n"));
+    Sequencer sequencer;
+    const RenderOutput output = sequencer.start(*song);
+    WavImage image(output.sampleCount);
+    ImageReadingPlayback playback(image.rendered(), output.sampleCount, c.renderPace * 1000.0 / 44100.0);
+    PlayerSettings settings = c.build == Build::verbose ? verbosePlayerSettings() : quietPlayerSettings();
+    settings.console = nullptr;
+    settings.errors = nullptr;
+    playStartedSong(sequencer, output, image, playback, settings);
+
+    // A row of silence at most: the pace is measured in whole milliseconds.
+    EXPECT_LE(playback.mostUnrendered, fastRowSamples);
+    const std::size_t lead = settings.leadRows * fastRowSamples;
+    if (c.leadKept) {
+        EXPECT_EQ(playback.renderedAtStart, lead);
+    } else {
+        EXPECT_GT(playback.renderedAtStart, lead);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, RenderPace,
+                         testing::Values(PaceCase{Build::verbose, 0.5, true}, PaceCase{Build::quiet, 0.5, true},
+                                         PaceCase{Build::verbose, 0.95, true}, PaceCase{Build::verbose, 1.5, false},
+                                         PaceCase{Build::quiet, 1.5, false}, PaceCase{Build::quiet, 10.0, false}),
+                         [](const auto& info) {
+                             return std::string(nameOf(info.param.build)) + "At" +
+                                    std::to_string(static_cast<int>(info.param.renderPace * 100));
+                         });
 
 // --- Escape.
 
