@@ -27,6 +27,15 @@ if(VORNEL_TINY_RENDER STREQUAL "samples")
   set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
 endif()
 
+# Size first whatever the build type: a build type's own optimisation (the
+# -O3 of Release, the -O0 of Debug) would otherwise follow -Os on the
+# command line and win.
+foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
+  set(CMAKE_C_FLAGS_${config} "-DNDEBUG")
+  set(CMAKE_CXX_FLAGS_${config} "-DNDEBUG")
+endforeach()
+add_compile_options(-Os)
+
 add_compile_options(-fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections -fdata-sections
                     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-ident)
 # Optimised as one whole program at link time (the engine and the player

@@ -6,9 +6,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-#if !defined(__cpp_exceptions)
-#include <bits/functexcept.h>
-#endif
+
+#include "synth/allocation_failure.h"
 
 // An allocator for the whole-song buffers, which start as zeros and are
 // filled row by row: it takes memory that the system hands out cleared
@@ -37,13 +36,7 @@ struct ZeroedAllocator {
         if (void* memory = std::calloc(count, sizeof(T))) {
             return static_cast<T*>(memory);
         }
-#if defined(__cpp_exceptions)
-        throw std::bad_alloc();
-#else
-        // Built without exceptions (the size-first players): the library's
-        // own exit for a failed allocation, as its allocator takes.
-        std::__throw_bad_alloc();
-#endif
+        failAllocation();
     }
     void deallocate(T* memory, std::size_t) noexcept { std::free(memory); }
 

@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "synth/allocation_failure.h"
+
 // ------------------------------------------------------------- scratch
 
 namespace {
@@ -36,7 +38,7 @@ void BlockScratch::useBuffer(std::size_t capacity)
 void* BlockScratch::bytes(std::size_t count, std::size_t size)
 {
     if (count > (std::numeric_limits<std::size_t>::max() - 2 * scratchAlignment) / size) {
-        throw std::bad_alloc();
+        failAllocation();
     }
     const std::size_t rounded = (count * size + scratchAlignment - 1) / scratchAlignment * scratchAlignment;
     taken_ += rounded;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <new>
+#if !defined(__cpp_exceptions)
+#include <bits/functexcept.h>
+#endif
+
+// A request for memory that cannot be met: std::bad_alloc, or, in a build
+// without exceptions (the size-first players), the C++ library's own exit
+// for a failed allocation, which its allocator takes too.
+[[noreturn]] inline void failAllocation()
+{
+#if defined(__cpp_exceptions)
+    throw std::bad_alloc();
+#else
+    std::__throw_bad_alloc();
+#endif
+}
