@@ -42,7 +42,14 @@ for tiny in build-windows-tiny:data/song.bin build-windows-tiny-short:"$song"; d
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORNEL_HOST_TOOLS="$host" -DVORNEL_SONG="${tiny#*:}" >/dev/null
   cmake --build "${tiny%%:*}" -j "$jobs"
 done
-ls -l build-windows-tiny/player/vornel_player.exe build-windows-tiny/player/vornel_quiet.exe
+for program in build-windows-tiny/player/vornel_player.exe build-windows-tiny/player/vornel_quiet.exe; do
+  size=$(stat -c %s "$program")
+  echo "$program: $size bytes"
+  if [ "$size" -gt 32768 ]; then
+    echo "FAIL: $program is more than 32 kB" >&2
+    exit 1
+  fi
+done
 
 echo "== run under Wine"
 work=$(mktemp -d)
