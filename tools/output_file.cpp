@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,30 +26,58 @@ constexpr int openFlags = O_WRONLY | O_CLOEXEC;
 const char* const separators = "/";
 #endif
 
-std::string folderOf(const std::string& path)
+// The file a path names: a symbolic link is followed (through a chain of
+// them) to the path it points at, so that the link stays and its target
+// gets the content. A link that points nowhere names the file it would
+// point at.
+std::filesystem::path linkTarget(std::filesystem::path path, std::error_code& error)
 {
-    const std::size_t slash = path.find_last_of(separators);
-    if (slash == std::string::npos) {
-        return ".";
+    constexpr int mostLinks = 40;
+    for (int links = 0; links < mostLinks; ++links) {
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            error.clear();  // a new file
+            return path;
+        }
+        if (error || !std::filesystem::is_symlink(status)) {
+            return error ? std::filesystem::path() : path;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error) {
+            return {};
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return {};
 }
 
-std::string nameOf(const std::string& path)
+// The mode the written file gets: the permissions of the plain file it
+// replaces (not its set-user or set-group bits), or for a new file what
+// the umask leaves of rw-rw-rw-.
+std::filesystem::perms modeFor(const std::filesystem::path& target)
 {
-    const std::size_t slash = path.find_last_of(separators);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A new file's mode: what the umask leaves of rw-rw-rw-.
-void giveNewFileMode(int descriptor)
-{
+    std::error_code error;
+    const std::filesystem::file_status existing = std::filesystem::status(target, error);
+    if (!error && std::filesystem::is_regular_file(existing)) {
+        return existing.permissions() & std::filesystem::perms::all;
+    }
 #ifdef _WIN32
-    _setmode(descriptor, O_BINARY);
+    return std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 #else
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(descriptor, 0666 & ~mask);
+    return static_cast<std::filesystem::perms>(0666 & ~mask);
+#endif
+}
+
+void giveMode(int descriptor, std::filesystem::perms mode)
+{
+#ifdef _WIN32
+    (void)mode;
+    _setmode(descriptor, O_BINARY);
+#else
+    ::fchmod(descriptor, static_cast<mode_t>(mode));
 #endif
 }
 
@@ -132,15 +162,27 @@ bool OutputFile::open()
     if (::stat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
         return openDirectly();
     }
-    std::string pattern = folderOf(path_) + "/." + nameOf(path_) + ".XXXXXX";
+    // Through a link, the temporary file goes beside the link's target and
+    // replaces it there.
+    std::error_code error;
+    const std::filesystem::path target = linkTarget(path_, error);
+    if (error) {
+        return fail(error.message());
+    }
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0) {
         return fail(std::strerror(errno));
     }
     descriptor_ = descriptor;
     temporaryPath_ = pattern;
-    // mkstemp makes the file private; give it the mode a new file gets.
-    giveNewFileMode(descriptor_);
+    targetPath_ = target.string();
+    // mkstemp makes the file private.
+    giveMode(descriptor_, modeFor(target));
     return true;
 }
 
@@ -187,7 +229,7 @@ bool OutputFile::commit()
     if (closed != 0) {
         return fail(std::strerror(errno));
     }
-    if (!replaceFile(temporaryPath_, path_)) {
+    if (!replaceFile(temporaryPath_, targetPath_)) {
         return fail(std::strerror(errno));
     }
     temporaryPath_.clear();

@@ -7,7 +7,8 @@
 // A file that appears whole or not at all: the data goes to a temporary
 // file in the same folder, which commit() renames over the target. A file
 // that is never committed (an error, or destruction without commit) is
-// removed. The path "-" means standard output, and a path that names a
+// removed. A file replaced keeps its mode; a symbolic link stays, and the
+// file it leads to is the one replaced. The path "-" means standard output, and a path that names a
 // device or a pipe is that device or pipe; both are written directly.
 class OutputFile {
 public:
@@ -30,6 +31,7 @@ private:
 
     std::string path_;
     std::string temporaryPath_;
+    std::string targetPath_;  // path_, or the file its symbolic links lead to
     int descriptor_ = -1;
     bool toStandardOutput_ = false;
     bool direct_ = false;  // a device or a pipe: no temporary file

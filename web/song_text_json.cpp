@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "song/float_bits.h"
+#include "song/json_text.h"
 #include "song/node_kinds.h"
 #include "song/song_text.h"
 #include "song/song_text_map.h"
-#include "web/json_text.h"
 
 namespace {
 

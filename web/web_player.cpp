@@ -5,11 +5,11 @@
 #include <new>
 #include <string_view>
 
+#include "song/json_text.h"
 #include "song/song_limits.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
-#include "web/json_text.h"
 
 namespace {
 

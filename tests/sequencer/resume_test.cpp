@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "sequencer/song_cursor.h"
 #include "song/song_difference.h"
+#include "song/song_limits.h"
 #include "support/random_edit.h"
 #include "support/random_song.h"
 #include "support/song_builder.h"
@@ -20,18 +22,37 @@
 
 namespace {
 
-// How a cursor renders: by samples, by blocks, or by blocks on two threads.
-enum class Way { samples, blocks, twoThreads };
+// How a cursor renders: by samples, by blocks, or by blocks on two threads;
+// row by row, or (the last two) in runs of rows (stepRun).
+enum class Way { samples, blocks, twoThreads, runs, runsOnTwoThreads };
 
 void renderAs(SongCursor& cursor, Way way)
 {
     cursor.setRenderPath(way == Way::samples ? RenderPath::samples : RenderPath::blocks);
-    cursor.setRenderThreads(way == Way::twoThreads ? 2 : 1);
+    cursor.setRenderThreads(way == Way::twoThreads || way == Way::runsOnTwoThreads ? 2 : 1);
 }
 
 const char* nameOf(Way way)
 {
-    return way == Way::samples ? "samples" : way == Way::blocks ? "blocks" : "two threads";
+    switch (way) {
+    case Way::samples: return "samples";
+    case Way::blocks: return "blocks";
+    case Way::twoThreads: return "two threads";
+    case Way::runs: return "runs of rows";
+    case Way::runsOnTwoThreads: return "runs of rows on two threads";
+    }
+    return "";
+}
+
+bool inRuns(Way way)
+{
+    return way == Way::runs || way == Way::runsOnTwoThreads;
+}
+
+// The next row, or the next run of at most `run` rows.
+bool stepOn(SongCursor& cursor, std::uint32_t run)
+{
+    return run > 1 ? cursor.stepRun(run) : cursor.step();
 }
 
 // The whole song rendered from its start, as the players do.
@@ -45,11 +66,12 @@ std::vector<std::int16_t> wholeRender(const Song& song)
     return {output.samples, output.samples + output.sampleCount};
 }
 
-// From row `row` to the end, as the cursor renders it from there.
-std::vector<std::int16_t> renderFrom(SongCursor& cursor, std::uint32_t row)
+// From row `row` to the end, as the cursor renders it from there (in runs
+// of at most `run` rows).
+std::vector<std::int16_t> renderFrom(SongCursor& cursor, std::uint32_t row, std::uint32_t run = 1)
 {
     cursor.seek(row);
-    while (cursor.step()) {
+    while (stepOn(cursor, run)) {
     }
     const std::uint64_t from = cursor.timeline().sampleOf(cursor.timeline().positionOfRow(row));
     return {cursor.samples() + from, cursor.samples() + cursor.totalSamples()};
@@ -78,27 +100,36 @@ std::vector<std::uint32_t> rowsToTry(std::uint32_t rows, random_song::Random& ra
 
 TEST(ResumePoints, GoingOnFromAPointGivesTheSamplesOfTheWholeRender)
 {
-    const Way ways[] = {Way::samples, Way::blocks, Way::twoThreads};
-    for (std::uint32_t seed = 0; seed < 60; ++seed) {
+    const Way ways[] = {Way::samples, Way::blocks, Way::twoThreads, Way::runs, Way::runsOnTwoThreads};
+    constexpr std::uint32_t wayCount = std::size(ways);
+    for (std::uint32_t seed = 0; seed < 75; ++seed) {
         const auto song = random_song::randomSong(seed);
         const std::vector<std::int16_t> whole = wholeRender(*song);
-        // Points left by one way of rendering, taken up by another.
-        const Way leave = ways[seed % 3];
-        const Way take = ways[(seed / 3) % 3];
-        SongCursor cursor(ResumeTrail::defaultBudget, everyRow);
+        // Points left by one way of rendering, taken up by another; runs
+        // end where a point is due, so their points are four rows apart.
+        const Way leave = ways[seed % wayCount];
+        const Way take = ways[(seed / wayCount) % wayCount];
+        const std::uint32_t run = 2 + seed % 5;
+        const std::uint32_t rowSamples = samplesPerTickAt(song->tempo) * Sequencer::ticksPerRow;
+        SongCursor cursor(ResumeTrail::defaultBudget, inRuns(leave) ? 4 * rowSamples : everyRow);
         renderAs(cursor, leave);
         cursor.start(*song);
-        while (cursor.step()) {
+        while (stepOn(cursor, inRuns(leave) ? run : 1)) {
         }
-        ASSERT_EQ(std::vector<std::int16_t>(cursor.samples(), cursor.samples() + cursor.totalSamples()), whole);
+        ASSERT_EQ(std::vector<std::int16_t>(cursor.samples(), cursor.samples() + cursor.totalSamples()), whole)
+            << "seed " << seed << ", " << nameOf(leave);
         renderAs(cursor, take);
         random_song::Random random(seed);
         for (std::uint32_t row : rowsToTry(cursor.timeline().totalRows(), random)) {
-            ASSERT_EQ(renderFrom(cursor, row), tail(whole, cursor.timeline(), row))
+            ASSERT_EQ(renderFrom(cursor, row, inRuns(take) ? run : 1), tail(whole, cursor.timeline(), row))
                 << "seed " << seed << ", row " << row << ", left by " << nameOf(leave) << ", taken up by "
                 << nameOf(take);
-            EXPECT_EQ(cursor.renderedFrom(), cursor.timeline().sampleOf(cursor.timeline().positionOfRow(row)))
+            const auto point = cursor.resumePoints().latest(row);
+            EXPECT_EQ(cursor.renderedFrom(), point ? point->sample() : 0u)
                 << "did not go on from the point before the row";
+            if (!inRuns(leave)) {
+                EXPECT_EQ(cursor.renderedFrom(), cursor.timeline().sampleOf(cursor.timeline().positionOfRow(row)));
+            }
         }
     }
 }

@@ -2,9 +2,13 @@
 // block or a sound over a file that holds text, unless forced.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "tools/output_guard.h"
 
@@ -42,6 +46,29 @@ protected:
     }
 
     fs::path folder_;
+};
+
+// Standard input or output (`standard`) on another file descriptor while
+// it lives; nothing may print in the meantime.
+class Redirected {
+public:
+    Redirected(int standard, int to) : standard_(standard), saved_(::dup(standard))
+    {
+        std::fflush(nullptr);
+        ::dup2(to, standard_);
+    }
+    ~Redirected()
+    {
+        std::fflush(nullptr);
+        ::dup2(saved_, standard_);
+        ::close(saved_);
+    }
+    Redirected(const Redirected&) = delete;
+    Redirected& operator=(const Redirected&) = delete;
+
+private:
+    int standard_;
+    int saved_;
 };
 
 TEST_F(OutputGuard, RefusesTheInputItselfUnderEveryNameAndForEveryOutput)
@@ -100,8 +127,70 @@ TEST_F(OutputGuard, KeepsTextFromBlocksAndSoundsButLetsATextReplaceIt)
 
 TEST_F(OutputGuard, StandardInputAndOutputAreNoFileOnATerminalOrPipe)
 {
-    EXPECT_EQ(refusal("-", path("song.txt"), Written::songBlock), "");
-    EXPECT_EQ(refusal(path("sound.wav"), "-", Written::wavFile), "");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const int terminalSide = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminalSide, 0);
+    const struct {
+        const char* name;
+        int input;  // what standard input reads
+        int output;  // what standard output writes
+    } cases[] = {
+        {"pipes", pipeEnds[0], pipeEnds[1]},
+        {"a terminal", terminalSide, terminalSide},
+    };
+    for (const auto& c : cases) {
+        std::string intoStandardOutput;
+        std::string fromStandardInput;
+        std::string throughBoth;
+        {
+            const Redirected input(STDIN_FILENO, c.input);
+            const Redirected output(STDOUT_FILENO, c.output);
+            intoStandardOutput = refusal("-", path("song.txt"), Written::songBlock);
+            fromStandardInput = refusal(path("sound.wav"), "-", Written::wavFile);
+            // Both ends of one pipe, or one terminal, are one file to the
+            // system, yet no song file.
+            throughBoth = refusal("-", "-", Written::songText);
+        }
+        EXPECT_EQ(intoStandardOutput, "") << c.name;
+        EXPECT_EQ(fromStandardInput, "") << c.name;
+        EXPECT_EQ(throughBoth, "") << c.name;
+    }
+    for (int end : {pipeEnds[0], pipeEnds[1], terminal, terminalSide}) {
+        ::close(end);
+    }
+}
+
+TEST_F(OutputGuard, StandardInputAndOutputOnTheSongsFileAreTheSongItself)
+{
+    // `vornel dump - > song.txt < song.txt`, and the same through a file
+    // that is another: only the song's own file is refused.
+    const int song = ::open(path("song.bin").c_str(), O_RDWR);
+    const int other = ::open(path("sound.wav").c_str(), O_RDWR);
+    ASSERT_GE(song, 0);
+    ASSERT_GE(other, 0);
+    std::string sameOutput;
+    std::string sameInput;
+    std::string otherOutput;
+    {
+        const Redirected input(STDIN_FILENO, song);
+        const Redirected output(STDOUT_FILENO, song);
+        sameOutput = refusal("-", path("song.bin"), Written::songText);
+        sameInput = refusal(path("song.bin"), "-", Written::songText);
+    }
+    {
+        const Redirected output(STDOUT_FILENO, other);
+        otherOutput = refusal("-", path("song.bin"), Written::wavFile);
+    }
+    EXPECT_NE(sameOutput.find("standard output: is the song being read"), std::string::npos) << sameOutput;
+    EXPECT_NE(sameInput.find("is the song being read"), std::string::npos) << sameInput;
+    EXPECT_EQ(otherOutput, "");
+    ::close(song);
+    ::close(other);
 }
 
 }  // namespace
