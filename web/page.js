@@ -1037,7 +1037,8 @@ async function start() {
     $('loading').hidden = true;
   } else if (kept) {
     showCompiled();
-    say('Your song was kept in this browser. “Shipped song” goes back to the song the page ships with.');
+    say(`${kept.fromAnotherTab ? 'The newest song kept in this browser is back (each tab keeps its own).'
+      : 'Your song was kept in this browser.'} “Shipped song” goes back to the song the page ships with.`);
     $('loading').hidden = true;
   } else if (audio.context.state === 'running') {
     showCompiled();
