@@ -112,6 +112,7 @@ export class Grid {
     if (!node || node.nodeType !== Node.TEXT_NODE) element.prepend(text);
     else if (node.data !== text) node.data = text;
     element.classList.toggle('used', text !== EMPTY_TEXT);
+    element.setAttribute('aria-label', spokenCell(text));
   }
 
   // ---- the cursor and the selection
@@ -166,15 +167,17 @@ export class Grid {
     };
   }
 
+  // The block is what the keys act on: its cells are selected (the
+  // cursor's cell when nothing else is), and shown so when it is more.
   showSelection() {
     for (const element of this.rowsElement.querySelectorAll('.selected')) element.classList.remove('selected');
-    for (const element of this.rowsElement.querySelectorAll('[aria-selected]')) element.removeAttribute('aria-selected');
-    if (!this.anchor) return;
+    const stale = this.rowsElement.querySelectorAll('[aria-selected=true], [role=gridcell]:not([aria-selected])');
+    for (const element of stale) element.setAttribute('aria-selected', 'false');
     const {top, bottom, left, right} = this.block();
     for (let row = top; row <= bottom; row++) {
       for (let channel = left; channel <= right; channel++) {
         const element = this.cellElement(row, channel);
-        element.classList.add('selected');
+        if (this.anchor) element.classList.add('selected');
         element.setAttribute('aria-selected', 'true');
       }
     }
@@ -230,7 +233,8 @@ export class Grid {
   // ---- keys
 
   key(event) {
-    if (!this.pattern) return;
+    // The channels' buttons above the rows keep their own keys.
+    if (!this.pattern || !event.target.closest('[role=gridcell]')) return;
     const used = event.ctrlKey || event.metaKey ? this.commandKey(event) : this.plainKey(event);
     if (used) {
       event.preventDefault();
@@ -267,7 +271,7 @@ export class Grid {
       case 'PageDown': this.moveTo({row: row + PAGE, channel, column}, {extend}); return true;
       case 'Home': this.moveTo({row: 0, channel, column}, {extend}); return true;
       case 'End': this.moveTo({row: this.pattern.rows - 1, channel, column}, {extend}); return true;
-      case 'Tab': this.moveTo({row, channel: channel + (event.shiftKey ? -1 : 1), column: 0}); return true;
+      case 'Tab': return this.tab(event.shiftKey ? -1 : 1);
       default: break;
     }
     if (event.altKey || !this.settings.editing) return false;
@@ -282,6 +286,15 @@ export class Grid {
     }
     if (event.repeat || event.shiftKey && COLUMNS[column].field === 0) return false;
     return this.typed(event);
+  }
+
+  // Tab moves by channels, and on from the last one (back from the first)
+  // leaves the grid.
+  tab(step) {
+    const {row, channel} = this.cursor;
+    if (channel + step < 0 || channel + step > 7) return false;
+    this.moveTo({row, channel: channel + step, column: 0});
+    return true;
   }
 
   moveColumn(step, extend) {
@@ -458,6 +471,12 @@ export class Grid {
     }
     if (changes.length) this.onEdit(changes, 'transpose');
   }
+}
+
+// What a screen reader says for a cell: its fields that are set, "empty"
+// for none (rather than rows of dots).
+function spokenCell(text) {
+  return text.split(' ').filter((field) => !/^\.+$/.test(field)).join(' ') || 'empty';
 }
 
 function sameCell(a, b) {

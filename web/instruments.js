@@ -64,6 +64,12 @@ export class InstrumentPanel {
       const item = event.target.closest('[data-instrument]');
       if (item) this.choose(Number(item.dataset.instrument));
     });
+    $('instrument-list').addEventListener('keydown', (event) => {
+      if (this.key(event)) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+    });
     $('instrument-hear').onclick = () => this.hear(HEAR_NOTE, HEAR_MS);
     $('instrument-name').onchange = (event) => {
       const index = this.settings.instrument - 1;
@@ -75,6 +81,26 @@ export class InstrumentPanel {
     this.settings.instrument = instrument;
     this.chosen();
     if (this.song) this.show(this.song);
+  }
+
+  // The next (+1) or previous (-1) instrument becomes the current one.
+  step(by) {
+    const count = this.song?.instruments.length ?? 0;
+    if (count === 0) return;
+    this.choose(Math.max(1, Math.min(count, this.settings.instrument + by)));
+  }
+
+  // Keys on the list: the arrows choose the next or previous instrument,
+  // Home and End the first and last.
+  key(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey) return false;
+    switch (event.key) {
+      case 'ArrowUp': case 'ArrowLeft': this.step(-1); return true;
+      case 'ArrowDown': case 'ArrowRight': this.step(1); return true;
+      case 'Home': this.step(-256); return true;
+      case 'End': this.step(256); return true;
+      default: return false;
+    }
   }
 
   // The library's instruments as further starting points: `treeOf(name)`
@@ -116,11 +142,15 @@ export class InstrumentPanel {
       const item = document.createElement('div');
       item.setAttribute('role', 'option');
       item.dataset.instrument = index + 1;
+      item.id = `instrument-${index + 1}`;
       item.textContent = `${two(index + 1)} ${instrument.name || (instrument.nodes.length ? '' : '(empty)')}`;
       if (index + 1 === this.settings.instrument) item.setAttribute('aria-selected', 'true');
       return item;
     });
     $('instrument-list').replaceChildren(...items);
+    const list = $('instrument-list');
+    if (song.instruments.length) list.setAttribute('aria-activedescendant', `instrument-${this.settings.instrument}`);
+    else list.removeAttribute('aria-activedescendant');
     const instrument = song.instruments[this.settings.instrument - 1];
     $('instrument-detail').hidden = !instrument;
     if (!instrument) return;
@@ -185,8 +215,7 @@ export class InstrumentPanel {
     slider.step = parameter.whole ? Math.max(1, Math.round((parameter.high - parameter.low) / 1000)) : (parameter.high - parameter.low) / 1000;
     slider.dataset.node = node;
     slider.dataset.parameter = p;
-    slider.tabIndex = -1;
-    slider.setAttribute('aria-hidden', 'true');
+    slider.setAttribute('aria-label', `${kind.name} ${parameter.name}`);
     const write = (value, coalesce) => {
       const instrument = this.settings.instrument - 1;
       this.change(`${parameter.name}`, (song) => edits.setParameter(song, instrument, node, kind, p, value), null,

@@ -124,12 +124,15 @@ export class OrderList {
       const item = document.createElement('div');
       item.setAttribute('role', 'option');
       item.dataset.entry = entry;
+      item.id = `order-entry-${entry}`;
       item.textContent = `${two(entry)}  ${two(pattern)}`;
       if (entry === view.entry) item.setAttribute('aria-selected', 'true');
       if (entry === playing) item.classList.add('playing');
       return item;
     });
     this.list.replaceChildren(...entries);
+    if (view.entry === null) this.list.removeAttribute('aria-activedescendant');
+    else this.list.setAttribute('aria-activedescendant', `order-entry-${view.entry}`);
     const patterns = song.patterns.map((pattern, index) => {
       const item = document.createElement('button');
       item.dataset.pattern = index;

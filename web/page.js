@@ -712,6 +712,8 @@ function showChannels() {
       const solo = Object.assign(document.createElement('button'), {textContent: 'S', title: `Solo channel ${channel + 1}`});
       mute.dataset.role = 'mute';
       solo.dataset.role = 'solo';
+      mute.setAttribute('aria-label', `Mute channel ${channel + 1}`);
+      solo.setAttribute('aria-label', `Solo channel ${channel + 1}`);
       mute.onclick = () => changeChannel(channel, {muted: !state.muted[channel]});
       solo.onclick = () => changeChannel(channel, {soloed: !state.soloed[channel]});
       box.append(name, mute, solo);
@@ -723,12 +725,15 @@ function showChannels() {
     box.classList.toggle('silent', !state.audible[channel]);
     const mute = box.querySelector('[data-role=mute]');
     mute.classList.toggle('on', state.muted[channel]);
+    mute.setAttribute('aria-pressed', String(state.muted[channel]));
     // Muted and soloed: the solo wins, and the channel plays.
     const overruled = state.muted[channel] && state.soloed[channel];
     mute.classList.toggle('overruled', overruled);
     mute.title = overruled ? `Channel ${channel + 1} is muted, but its solo wins: it plays`
       : `Mute channel ${channel + 1}`;
-    box.querySelector('[data-role=solo]').classList.toggle('on', state.soloed[channel]);
+    const solo = box.querySelector('[data-role=solo]');
+    solo.classList.toggle('on', state.soloed[channel]);
+    solo.setAttribute('aria-pressed', String(state.soloed[channel]));
   }
 }
 
@@ -796,7 +801,7 @@ const typingInto = (target) => target instanceof HTMLTextAreaElement || target i
   target instanceof HTMLInputElement;
 
 // Keys anywhere but in text fields: play and pause, undo and redo, the
-// order entries, editing on and off, the octave.
+// order entries, editing on and off, the octave, the instrument.
 function pageKey(event) {
   const command = event.ctrlKey || event.metaKey;
   if (command && !event.altKey && (event.code === 'KeyZ' || event.code === 'KeyY')) {
@@ -820,6 +825,10 @@ function pageKey(event) {
     setOctave(settings.octave - 1);
   } else if (event.code === 'NumpadMultiply') {
     setOctave(settings.octave + 1);
+  } else if (event.code === 'BracketLeft' || event.code === 'NumpadSubtract') {
+    instruments.step(-1);
+  } else if (event.code === 'BracketRight' || event.code === 'NumpadAdd') {
+    instruments.step(1);
   } else if (event.key === 'Enter' && grid.active()) {
     if (event.shiftKey) playPattern();
     else playFrom(view.entry ?? 0, grid.cursor.row);
@@ -1037,7 +1046,8 @@ async function start() {
     $('loading').hidden = true;
   } else if (kept) {
     showCompiled();
-    say('Your song was kept in this browser. “Shipped song” goes back to the song the page ships with.');
+    say(`${kept.fromAnotherTab ? 'The newest song kept in this browser is back (each tab keeps its own).'
+      : 'Your song was kept in this browser.'} “Shipped song” goes back to the song the page ships with.`);
     $('loading').hidden = true;
   } else if (audio.context.state === 'running') {
     showCompiled();

@@ -21,6 +21,9 @@ export class TextBox {
       onTyped();
     });
     this.editor.addEventListener('scroll', () => this.numberSoon());
+    // The box grows and shrinks with the window and with what shows around
+    // it (an error under it that goes away): the numbers fill it again.
+    new ResizeObserver(() => this.numberSoon()).observe(this.editor);
     this.editor.addEventListener('keydown', (event) => {
       if (onKey(event)) event.preventDefault();
     });

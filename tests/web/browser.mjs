@@ -37,14 +37,23 @@ export async function openBrowser() {
 // errors and page errors are collected in page.problems. `init` runs in the
 // page before its own scripts.
 export async function openPage(session, size = {width: 1280, height: 800}, init = null) {
-  const page = await session.browser.newPage({viewport: size});
+  return ready(await session.browser.newPage({viewport: size}), session.url, init);
+}
+
+// The same, as a new tab of a browser context (tabs of one context share
+// their storage, as a person's tabs do).
+export async function openTab(context, url, init = null) {
+  return ready(await context.newPage(), url, init);
+}
+
+async function ready(page, url, init) {
   if (init) await page.addInitScript(init);
   page.problems = [];
   page.on('pageerror', (error) => page.problems.push(String(error)));
   page.on('console', (message) => {
     if (message.type() === 'error') page.problems.push(message.text());
   });
-  await page.goto(session.url);
+  await page.goto(url);
   await page.waitForFunction(() => window.vornel && window.vornel.ready);
   await page.evaluate(() => window.vornel.ready);
   return page;

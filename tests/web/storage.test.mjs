@@ -1,12 +1,13 @@
 // The song kept, in Debian's chromium, headless: an edited song comes back
 // after a reload, marked unsaved in the title; going back to the shipped
 // song, opening or dropping a file ask first when there are unsaved
-// changes, and can be undone; Save downloads the text and the block.
+// changes, and can be undone; Save downloads the text and the block. Tabs
+// keep their own songs, and what is read back from the storage is checked.
 
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {after, before, describe, test} from 'node:test';
-import {openBrowser, openPage} from './browser.mjs';
+import {openBrowser, openPage, openTab} from './browser.mjs';
 import {answer, clickCell, compiled, nativeBlock, pageText, readText, songFile} from './support.mjs';
 
 const shipped = readText(songFile('data/song.txt'));
@@ -90,4 +91,101 @@ describe('the song kept in the browser', {timeout: 300000}, () => {
     assert.equal(await page.title(), 'song.txt — vornel');
     assert.equal(await page.isHidden('#unsaved'), true);
   });
+});
+
+// A song text that differs from the shipped one by its tempo.
+const withTempo = (tempo) => shipped.replace(/^tempo \d+$/m, `tempo ${tempo}`);
+
+describe('tabs of one browser', {timeout: 300000}, () => {
+  let context;
+  before(async () => { context = await session.browser.newContext({viewport: {width: 1280, height: 800}}); });
+  after(async () => { await context.close(); });
+
+  const edit = (page, text) => page.evaluate(async (text) => {
+    await window.vornel.pause();
+    await window.vornel.edit(text);
+  }, text);
+  const reload = async (page) => {
+    await page.reload();
+    await page.evaluate(() => window.vornel.ready);
+  };
+
+  test('each keep their own song; a new tab starts from the newest', async () => {
+    const first = await openTab(context, session.url);
+    await edit(first, withTempo(101));
+    const second = await openTab(context, session.url);
+    assert.equal(await pageText(second), withTempo(101), 'a new tab starts from the newest song');
+    await edit(second, withTempo(102));
+    await edit(first, withTempo(103));
+    await edit(second, withTempo(104));
+    await first.waitForTimeout(500);  // both written
+    await reload(first);
+    assert.equal(await pageText(first), withTempo(103), 'the first tab lost its work to the second');
+    await reload(second);
+    assert.equal(await pageText(second), withTempo(104));
+    const third = await openTab(context, session.url);
+    assert.equal(await pageText(third), withTempo(104));
+    for (const page of [first, second, third]) {
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    }
+  });
+
+  test('a tab opened as a copy of another (with its session storage) keeps its song apart', async () => {
+    const first = await openTab(context, session.url);
+    await edit(first, withTempo(111));
+    const [copy] = await Promise.all([context.waitForEvent('page'), first.evaluate((url) => { window.open(url); }, session.url)]);
+    await copy.waitForFunction(() => window.vornel && window.vornel.ready);
+    await copy.evaluate(() => window.vornel.ready);
+    assert.equal(await pageText(copy), withTempo(111));
+    await edit(copy, withTempo(112));
+    await edit(first, withTempo(113));
+    await first.waitForTimeout(500);
+    await reload(copy);
+    assert.equal(await pageText(copy), withTempo(112), 'the copy lost its work to the tab it came from');
+    await reload(first);
+    assert.equal(await pageText(first), withTempo(113));
+    await copy.close();
+    await first.close();
+  });
+});
+
+describe('what is read back from the storage', {timeout: 300000}, () => {
+  const twoVoicesText = readText(twoVoices);
+  // What an older page (or anything else) left under its key, and what the
+  // page makes of it: the text it shows (null: the shipped song), its name,
+  // and whether it is marked unsaved.
+  const cases = [
+    {stored: '{"text": 5, "name": "five.txt"}', text: null, name: 'the shipped song', unsaved: false},
+    {stored: '{not json', text: null, name: 'the shipped song', unsaved: false},
+    {stored: '["a list"]', text: null, name: 'the shipped song', unsaved: false},
+    {stored: {text: twoVoicesText, name: 42, savedText: twoVoicesText}, text: twoVoicesText, name: 'untitled',
+     unsaved: false},
+    {stored: {text: twoVoicesText, name: {toString: null}, savedText: 7}, text: twoVoicesText, name: 'untitled',
+     unsaved: true},
+    {stored: {text: twoVoicesText, name: 'x'.repeat(300), savedText: ''}, text: twoVoicesText, name: 'untitled',
+     unsaved: true},
+  ];
+  for (const [index, {stored, text, name, unsaved}] of cases.entries()) {
+    test(`case ${index + 1}: ${JSON.stringify(stored).slice(0, 60)}`, async () => {
+      const value = typeof stored === 'string' ? stored : JSON.stringify(stored);
+      const page = await openPage(session, undefined, `if (!sessionStorage.getItem('planted')) {
+        sessionStorage.setItem('planted', '1');
+        localStorage.setItem('vornel.song', ${JSON.stringify(value)});
+      }`);
+      assert.equal(await pageText(page), text ?? shipped);
+      assert.equal(await page.textContent('#song-name'), name);
+      assert.equal(await page.isVisible('#unsaved'), unsaved);
+      // Saving names the files after the song.
+      const downloads = [];
+      page.on('download', (download) => downloads.push(download.suggestedFilename()));
+      await page.click('#save');
+      await page.waitForFunction(() => /saved/.test(document.getElementById('message').textContent));
+      while (downloads.length < 2) await new Promise((done) => setTimeout(done, 50));
+      const base = name === 'the shipped song' ? 'song' : name;
+      assert.deepEqual(downloads.sort(), [`${base}.bin`, `${base}.txt`]);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
 });
