@@ -1,5 +1,7 @@
 #include "sequencer/song_cursor.h"
 
+#include <algorithm>
+
 #include "song/song_difference.h"
 #include "synth/random.h"
 
@@ -45,7 +47,9 @@ void SongCursor::startEdited(const Song& edited, const SongCursor& previous)
     start(edited);
     if (alike > 0) {
         *trail_ = *previous.trail_;
-        trail_->keepUpTo(alike);
+        // A cut end leaves every row alike: a point before the old song's
+        // row `alike` would stand past the edited song's last row.
+        trail_->keepUpTo(std::min(alike, timeline_->totalRows() - 1));
     }
 }
 
