@@ -120,16 +120,23 @@ export class OrderList {
   show(song, view, playing) {
     this.song = song;
     this.view = view;
-    const entries = song.order.map((pattern, entry) => {
-      const item = document.createElement('div');
-      item.setAttribute('role', 'option');
-      item.dataset.entry = entry;
-      item.textContent = `${two(entry)}  ${two(pattern)}`;
+    // The entries are updated in place: an element replaced between the two
+    // clicks of a double-click would never see the double-click.
+    song.order.forEach((pattern, entry) => {
+      let item = this.list.children[entry];
+      if (!item) {
+        item = document.createElement('div');
+        item.setAttribute('role', 'option');
+        item.dataset.entry = entry;
+        this.list.append(item);
+      }
+      const text = `${two(entry)}  ${two(pattern)}`;
+      if (item.textContent !== text) item.textContent = text;
       if (entry === view.entry) item.setAttribute('aria-selected', 'true');
-      if (entry === playing) item.classList.add('playing');
-      return item;
+      else item.removeAttribute('aria-selected');
+      item.classList.toggle('playing', entry === playing);
     });
-    this.list.replaceChildren(...entries);
+    while (this.list.children.length > song.order.length) this.list.lastElementChild.remove();
     const patterns = song.patterns.map((pattern, index) => {
       const item = document.createElement('button');
       item.dataset.pattern = index;
