@@ -17,9 +17,12 @@ export async function startSongText() {
 
 export const songTextReady = () => instance !== null;
 
-function put(text) {
-  const bytes = new TextEncoder().encode(text);
-  instance.HEAPU8.set(bytes, instance._vornel_text_source(bytes.length));
+function put(textOrBytes) {
+  const bytes = typeof textOrBytes === 'string' ? new TextEncoder().encode(textOrBytes) : textOrBytes;
+  // The view is taken after the call: its allocation may grow the memory,
+  // which leaves a view taken before it detached.
+  const pointer = instance._vornel_text_source(bytes.length);
+  instance.HEAPU8.set(bytes, pointer);
 }
 
 function string(pointer) {
