@@ -6,6 +6,7 @@
 // their parameters and ranges come from the engine's table
 // (song/node_kinds.h).
 
+import {noteField} from './field_note.js';
 import {floatText, nodeKinds} from './song_text.js';
 import * as edits from './text_edits.js';
 
@@ -200,6 +201,8 @@ export class InstrumentPanel {
       }
       const number = Number(value);
       if (!Number.isFinite(number) || (parameter.whole && (number < 0 || !Number.isInteger(number)))) {
+        noteField(text, `${parameter.name}: ${parameter.whole ? 'a whole number' : 'a number'}; ${value} was not ` +
+          `taken, it stays ${text.defaultValue || 'not set'}.`);
         text.value = text.defaultValue;
         return;
       }

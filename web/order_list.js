@@ -5,6 +5,7 @@
 // or keys (+ and - change the entry's pattern, Insert adds an entry after
 // it, Delete removes it, Enter plays from it).
 
+import {noteField} from './field_note.js';
 import * as edits from './text_edits.js';
 
 const $ = (id) => document.getElementById(id);
@@ -54,8 +55,10 @@ export class OrderList {
   }
 
   setNumber(input, low, high, label, edit) {
-    const value = Math.round(Number(input.value));
-    if (!Number.isFinite(value) || value < low || value > high) {
+    const value = Number(input.value);
+    if (input.value === '' || !Number.isInteger(value) || value < low || value > high) {
+      noteField(input, `${label}: ${low} to ${high}; ${input.value || 'nothing'} was not taken, it stays ` +
+        `${input.defaultValue}.`);
       input.value = input.defaultValue;
       return;
     }

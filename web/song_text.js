@@ -39,6 +39,26 @@ export function readSongText(text) {
   return song;
 }
 
+// Why `bytes` do not open as a song (kind 1 a text, 2 a block, 0 guessed as
+// the player guesses), or "" when they do: a text always does.
+export function sourceProblem(bytes, kind) {
+  put(bytes);
+  return string(instance._vornel_source_problem(kind));
+}
+
+// The instruments of the library (name -> text of its file), for the
+// reader's `library "NAME"`.
+export function handLibrary(instruments) {
+  for (const [name, text] of Object.entries(instruments)) {
+    const named = new TextEncoder().encode(name);
+    const bytes = new TextEncoder().encode(text);
+    const pointer = instance._vornel_library_input(named.length + bytes.length);
+    instance.HEAPU8.set(named, pointer);
+    instance.HEAPU8.set(bytes, pointer + named.length);
+    instance._vornel_library_add(named.length);
+  }
+}
+
 // The song block of the last text read without an error.
 export function lastBlock() {
   const pointer = instance._vornel_text_block();
