@@ -108,6 +108,7 @@ describe('the trial', {timeout: 300000}, () => {
     await page.evaluate((text) => window.vornel.edit(text), text);
     await compiled(page);
     assert.equal(await page.isHidden('#error'), true);
+    assert.equal(await page.textContent('#instrument-list'), '01 bass02 bass-sub');
     assert.equal(await pageRenderHash(page, text), nativeHash(text));
   });
 
