@@ -1,10 +1,12 @@
 // A note under a field on what it did not take of what was typed into it
-// ("tempo is 1 to 65535: 99999 was not taken"), so that nothing is fixed
-// silently. The field is marked invalid until the next value it takes, or
-// until it is typed in again.
+// ("tempo: 1 to 65535; 99999 was not taken, it stays 120."), so that nothing is
+// fixed silently. The field is marked invalid, and the note shown, until the
+// field is typed in again, or for some seconds.
 
+const SHOWN_MS = 10000;
 let note = null;
 let noted = null;
+let timer = null;
 
 function noteElement() {
   if (!note) {
@@ -15,7 +17,7 @@ function noteElement() {
   return note;
 }
 
-export function clearFieldNote(input = noted) {
+function clearFieldNote(input = noted) {
   if (!input || input !== noted) return;
   input.removeAttribute('aria-invalid');
   input.removeAttribute('aria-errormessage');
@@ -35,4 +37,6 @@ export function noteField(input, text) {
   input.setAttribute('aria-errormessage', 'field-note');
   input.addEventListener('input', () => clearFieldNote(input), {once: true});
   noted = input;
+  clearTimeout(timer);
+  timer = setTimeout(() => clearFieldNote(input), SHOWN_MS);
 }
