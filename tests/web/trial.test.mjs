@@ -128,6 +128,7 @@ describe('the trial', {timeout: 300000}, () => {
   });
 
   test('a field says what it did not take, beside it, and the song keeps its value', async () => {
+    await loadPaused(page, LOUD);
     for (const [field, typed, kept] of [['#pattern-rows', '0', '8'], ['#tempo', '99999', '120'], ['#step', '99', '1']]) {
       const text = await pageText(page);
       await page.fill(field, typed);
