@@ -34,7 +34,8 @@ EMSCRIPTEN_KEEPALIVE int vornel_library_add(std::uint32_t nameSize)
         return 0;
     }
     const auto* bytes = reinterpret_cast<const char*>(entry.data());
-    const bool added = pageLibrary().add(std::string(bytes, nameSize), std::string(bytes + nameSize, entry.size() - nameSize));
+    const bool added =
+        pageLibrary().add(std::string(bytes, nameSize), std::string(bytes + nameSize, entry.size() - nameSize));
     entry = {};
     return added ? 1 : 0;
 }
