@@ -5,6 +5,7 @@
 #endif
 
 #include "sequencer/effect_hooks.h"
+#include "sequencer/sample_wrap.h"
 #include "synth/truncate.h"
 
 namespace {
@@ -35,6 +36,13 @@ std::int16_t convertMixSample(float mix, std::uint8_t masterVolume)
     // Only the low 16 bits are kept: no clipping, out-of-range values wrap.
     const std::int32_t whole = truncateToInt32(scaleMixSample(mix, masterVolume));
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
+}
+
+bool mixSampleWraps(float mix, std::uint8_t masterVolume)
+{
+    // Truncation keeps everything above -32769 and below 32768 in range.
+    const double scaled = scaleMixSample(mix, masterVolume);
+    return scaled >= 32768.0 || scaled <= -32769.0;
 }
 
 Sequencer::~Sequencer()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "player/wav_header.h"
+#include "sequencer/sample_wrap.h"
 #include "sequencer/sequencer.h"
 #include "sequencer/song_cursor.h"
 #include "song/song_loader.h"
@@ -120,9 +121,7 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     }
     summary.loudness = integratedLoudness(image.data(), image.size(), 44100.0);
     for (auto mix = sequencer.mixBuffer.begin() + first; mix != sequencer.mixBuffer.begin() + last; ++mix) {
-        const double scaled = scaleMixSample(*mix, song.masterVolume);
-        // Truncation keeps everything above -32769 and below 32768 in range.
-        if (scaled >= 32768.0 || scaled <= -32769.0) {
+        if (mixSampleWraps(*mix, song.masterVolume)) {
             summary.wrapped += 1;
         }
     }

@@ -3,8 +3,9 @@
 // workers: the player, which renders the song row by row a short way ahead
 // of the sound output (worklet.js) and sends it the rows through a port of
 // its own; and the renderer, which renders whole songs (window.vornel.render
-// and the WAV export). Each WebAssembly instance has its own noise
-// generator, so that no rendering changes another's samples.
+// and the WAV export) and measures how loud the song is. Each WebAssembly
+// instance has its own noise generator, so that no rendering changes
+// another's samples.
 //
 // Every request carries an id; the answer carries the same id. The player
 // also tells the page, unasked, when an edited song takes over ('switched').
@@ -24,7 +25,10 @@ const SCOUT_SLICE = 2;  // rows rendered ahead for resume points at a time
 let engine = null;
 let pending = createVornel().then((module) => { engine = module; });
 
+let newestRequest = 0;  // a song being measured gives way to any request after it
+
 onmessage = (event) => {
+  newestRequest = event.data.id;
   // One request at a time, in order, once the engine is there.
   pending = pending.then(() => handle(event.data)).catch((error) => {
     postMessage({id: event.data.id, ok: false, error: {message: String(error && error.message || error)}});
@@ -41,6 +45,8 @@ async function handle(request) {
     render: renderWhole,
     loop: setLoop,
     lead: setLead,
+    library: takeLibrary,
+    measure: measureWhole,
   }[request.type](request);
   if (answer) postMessage({id: request.id, ok: true, ...answer});
 }
@@ -355,6 +361,21 @@ function changeChannel(request) {
   return {audible};
 }
 
+// The library's instruments (name -> the text of its file), which a song
+// text's `library "NAME"` takes.
+function takeLibrary(request) {
+  const encoder = new TextEncoder();
+  for (const [name, text] of Object.entries(request.instruments)) {
+    const named = encoder.encode(name);
+    const bytes = encoder.encode(text);
+    const pointer = engine._vornel_library_input(named.length + bytes.length);
+    engine.HEAPU8.set(named, pointer);
+    engine.HEAPU8.set(bytes, pointer + named.length);
+    engine._vornel_library_add(named.length);
+  }
+  return {};
+}
+
 // ---- the renderer
 
 // The whole song, with the channels that `audible` leaves out muted
@@ -375,11 +396,38 @@ function renderWhole(request) {
       postMessage({id: request.id, progress: {order: done, of: result.song.order.length}});
     }
   }
+  const wrapped = engine._vornel_wrapped();
   const samples = new Int16Array(engine.HEAP16.buffer, engine._vornel_samples(), total).slice();
   const header = engine._vornel_wav_header();
   const wavHeader = new Uint8Array(engine.HEAPU8.buffer, header, engine._vornel_wav_header_size()).slice();
   const milliseconds = performance.now() - began;
-  postMessage({id: request.id, ok: true, loaded: true, samples, wavHeader, milliseconds},
+  postMessage({id: request.id, ok: true, loaded: true, samples, wavHeader, milliseconds, wrapped},
               [samples.buffer, wavHeader.buffer]);
   return null;
+}
+
+// ---- how loud a song is
+//
+// The whole song rendered as `vornel render` renders it, to tell its peak
+// (the largest magnitude of a sample) and how many samples wrapped around.
+// It renders a few rows at a time with pauses three times as long as the
+// rows took, so that it takes little from the cores that the song playing
+// needs; any request that comes after it stops it ({stale: true}).
+
+const MEASURE_SLICE = 8;  // rows
+
+async function measureWhole(request) {
+  const result = load(engine, request.source, 1);
+  if (!result.loaded) return result;
+  engine._vornel_set_channels(0, 0, 0);
+  for (;;) {
+    const began = performance.now();
+    if (!engine._vornel_render_rows(MEASURE_SLICE)) break;
+    await new Promise((done) => setTimeout(done, 3 * (performance.now() - began)));
+    if (newestRequest !== request.id) return {loaded: false, stale: true};
+  }
+  const samples = new Int16Array(engine.HEAP16.buffer, engine._vornel_samples(), engine._vornel_total_samples() >>> 0);
+  let peak = 0;
+  for (const sample of samples) peak = Math.max(peak, Math.abs(sample));
+  return {loaded: true, peak, wrapped: engine._vornel_wrapped()};
 }

@@ -28,7 +28,8 @@ const NOTE_CUT = 2;
 export class Grid {
   // settings: {editing, octave, step, instrument} as the page's controls set
   // them. onEdit(changes, label): cells to write, as {row, channel, cell}.
-  // onRowClick(row): a row was clicked.
+  // onRowClick(row): a row was Alt+clicked (a plain click only moves the
+  // cursor).
   constructor({settings, onEdit, onRowClick}) {
     this.settings = settings;
     this.onEdit = onEdit;
@@ -140,8 +141,11 @@ export class Grid {
     if (old) {
       old.tabIndex = -1;
       old.removeAttribute('aria-selected');
-      old.querySelector('.cursor')?.remove();
     }
+    // Every mark goes, not only the old cursor's: the cursor may have been
+    // set from outside (an undo puts back where it stood).
+    for (const mark of this.rowsElement.querySelectorAll('.cursor')) mark.remove();
+    for (const cell of this.rowsElement.querySelectorAll('[tabindex="0"]')) cell.tabIndex = -1;
     const element = this.cellElement(this.cursor.row, this.cursor.channel);
     if (!element) return;
     element.tabIndex = 0;
@@ -220,7 +224,7 @@ export class Grid {
     this.moveTo(place, {extend: event.shiftKey, scroll: false});
     this.focusCursor();
     addEventListener('mouseup', () => { this.dragging = false; }, {once: true});
-    if (!event.shiftKey) this.onRowClick(place.row);
+    if (event.altKey && !event.shiftKey) this.onRowClick(place.row);
   }
 
   drag(event) {

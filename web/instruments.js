@@ -6,6 +6,7 @@
 // their parameters and ranges come from the engine's table
 // (song/node_kinds.h).
 
+import {noteField} from './field_note.js';
 import {floatText, nodeKinds} from './song_text.js';
 import * as edits from './text_edits.js';
 
@@ -38,6 +39,25 @@ export const TEMPLATES = {
   }
 }`,
 };
+
+// The library instrument that instrument statement is, as `library
+// "NAME"` names it; null for any other.
+function libraryName(song, instrument) {
+  return song.text.slice(instrument.at[0], instrument.at[1]).match(/^instrument\s+\d+\s*=\s*library\s+"([^"]+)"/)?.[1] ??
+    null;
+}
+
+// What the panel shows of an instrument without a tree of its own: its
+// tree comes from the library, to be changed there or written out.
+function libraryNote(song, instrument) {
+  const name = libraryName(song, instrument);
+  if (name === null) return [];
+  const note = document.createElement('p');
+  note.className = 'library-note';
+  note.textContent = `library "${name}": its tree is the library's. To change it here, add it from the library ` +
+    'with new (its tree is then copied into the song).';
+  return [note];
+}
 
 // The note the hear button plays: A-4.
 const HEAR_NOTE = 57;
@@ -143,7 +163,8 @@ export class InstrumentPanel {
       item.setAttribute('role', 'option');
       item.dataset.instrument = index + 1;
       item.id = `instrument-${index + 1}`;
-      item.textContent = `${two(index + 1)} ${instrument.name || (instrument.nodes.length ? '' : '(empty)')}`;
+      const fallback = instrument.nodes.length ? '' : libraryName(song, instrument) ?? '(empty)';
+      item.textContent = `${two(index + 1)} ${instrument.name || fallback}`;
       if (index + 1 === this.settings.instrument) item.setAttribute('aria-selected', 'true');
       return item;
     });
@@ -160,7 +181,8 @@ export class InstrumentPanel {
       instrument.nodes.map((node) => `${node.type}/${node.inputs.join(',')}`).join(';');
     if (shape !== this.shape) {
       this.shape = shape;
-      $('instrument-tree').replaceChildren(...(instrument.nodes.length ? [this.tree(instrument, 0, null)] : []));
+      $('instrument-tree').replaceChildren(...(instrument.nodes.length ? [this.tree(instrument, 0, null)]
+        : libraryNote(song, instrument)));
     }
     this.values(instrument);
   }
@@ -229,6 +251,8 @@ export class InstrumentPanel {
       }
       const number = Number(value);
       if (!Number.isFinite(number) || (parameter.whole && (number < 0 || !Number.isInteger(number)))) {
+        noteField(text, `${parameter.name}: ${parameter.whole ? 'a whole number' : 'a number'}; ${value} was not ` +
+          `taken, it stays ${text.defaultValue || 'not set'}.`);
         text.value = text.defaultValue;
         return;
       }

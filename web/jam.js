@@ -35,7 +35,8 @@ function handle(message) {
     output.onmessage = (event) => played(event.data);
   } else if (message.type === 'song') {
     const bytes = new Uint8Array(message.block);
-    engine.HEAPU8.set(bytes, engine._vornel_jam_input(bytes.length));
+    const pointer = engine._vornel_jam_input(bytes.length);  // may grow the memory: the view comes after
+    engine.HEAPU8.set(bytes, pointer);
     engine._vornel_jam_load();
   } else if (message.type === 'down') {
     if (output && engine._vornel_jam_start(message.id, message.note, message.instrument)) {

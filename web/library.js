@@ -1,5 +1,6 @@
-// The library served with the page (library/ beside it): its index, the
-// tree of a library instrument as the song text writes it, and example
+// The library served with the page (library/ beside it): its index, its
+// instruments' texts, the tree of a library instrument as the song text
+// writes it, and example
 // songs with every `library "NAME"` written out in full, so that the page
 // edits and plays them without a library of its own.
 
@@ -23,6 +24,18 @@ export async function libraryIndex() {
     // Listed as empty below.
   }
   return {instruments: [], songs: [], templates: []};
+}
+
+let instrumentTexts = null;
+// The texts of the library's instruments, by name (fetched once; none when
+// the page was served without its library), for the engines' `library
+// "NAME"`.
+export function libraryInstruments() {
+  instrumentTexts ??= libraryIndex()
+    .then(async (index) => Object.fromEntries(await Promise.all(index.instruments.map(
+      async ({name}) => [name, await fetchText(`library/instruments/${name}.txt`)]))))
+    .catch(() => ({}));
+  return instrumentTexts;
 }
 
 // The tree of the instrument `name`: the text of instrument 1 of its file.

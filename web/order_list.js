@@ -5,6 +5,7 @@
 // or keys (+ and - change the entry's pattern, Insert adds an entry after
 // it, Delete removes it, Enter plays from it).
 
+import {noteField} from './field_note.js';
 import * as edits from './text_edits.js';
 
 const $ = (id) => document.getElementById(id);
@@ -54,8 +55,10 @@ export class OrderList {
   }
 
   setNumber(input, low, high, label, edit) {
-    const value = Math.round(Number(input.value));
-    if (!Number.isFinite(value) || value < low || value > high) {
+    const value = Number(input.value);
+    if (input.value === '' || !Number.isInteger(value) || value < low || value > high) {
+      noteField(input, `${label}: ${low} to ${high}; ${input.value || 'nothing'} was not taken, it stays ` +
+        `${input.defaultValue}.`);
       input.value = input.defaultValue;
       return;
     }
@@ -120,17 +123,24 @@ export class OrderList {
   show(song, view, playing) {
     this.song = song;
     this.view = view;
-    const entries = song.order.map((pattern, entry) => {
-      const item = document.createElement('div');
-      item.setAttribute('role', 'option');
-      item.dataset.entry = entry;
-      item.id = `order-entry-${entry}`;
-      item.textContent = `${two(entry)}  ${two(pattern)}`;
+    // The entries are updated in place: an element replaced between the two
+    // clicks of a double-click would never see the double-click.
+    song.order.forEach((pattern, entry) => {
+      let item = this.list.children[entry];
+      if (!item) {
+        item = document.createElement('div');
+        item.setAttribute('role', 'option');
+        item.dataset.entry = entry;
+        item.id = `order-entry-${entry}`;
+        this.list.append(item);
+      }
+      const text = `${two(entry)}  ${two(pattern)}`;
+      if (item.textContent !== text) item.textContent = text;
       if (entry === view.entry) item.setAttribute('aria-selected', 'true');
-      if (entry === playing) item.classList.add('playing');
-      return item;
+      else item.removeAttribute('aria-selected');
+      item.classList.toggle('playing', entry === playing);
     });
-    this.list.replaceChildren(...entries);
+    while (this.list.children.length > song.order.length) this.list.lastElementChild.remove();
     if (view.entry === null) this.list.removeAttribute('aria-activedescendant');
     else this.list.setAttribute('aria-activedescendant', `order-entry-${view.entry}`);
     const patterns = song.patterns.map((pattern, index) => {

@@ -11,12 +11,16 @@
 
 import {History} from './history.js';
 import {InstrumentPanel} from './instruments.js';
-import {exampleSong, instrumentTree, libraryIndex} from './library.js';
+import {exampleSong, instrumentTree, libraryIndex, libraryInstruments} from './library.js';
 import {OrderList} from './order_list.js';
 import {Piano} from './piano.js';
-import {lastBlock, readSongText, songBlock, songTextReady, startSongText} from './song_text.js';
+import {handLibrary, lastBlock, readSongText, songBlock, songTextReady, startSongText} from './song_text.js';
 import {keepSong, restoreSong} from './storage.js';
 import {Grid} from './grid.js';
+import {fileProblem} from './file_kind.js';
+import {noteField} from './field_note.js';
+import {LevelCheck} from './level.js';
+import {hideToast, toastUnlessSeen} from './toast.js';
 import {TextBox} from './text_box.js';
 import * as edits from './text_edits.js';
 
@@ -74,9 +78,21 @@ class Engine {
 
 const player = new Engine((event) => fromPlayer(event));
 let renderer = null;  // made on first use: most visits never render a whole song
+let sharedLibrary = null;  // the library's instruments, once the engines have them
 function theRenderer() {
-  if (!renderer) renderer = new Engine();
+  if (!renderer) {
+    renderer = new Engine();
+    if (sharedLibrary) renderer.request({type: 'library', instruments: sharedLibrary});
+  }
   return renderer;
+}
+
+// The library's instruments to every engine, for `library "NAME"`.
+function shareLibrary(instruments) {
+  sharedLibrary = instruments;
+  handLibrary(instruments);
+  player.request({type: 'library', instruments});
+  if (renderer) renderer.request({type: 'library', instruments});
 }
 
 // ---- state
@@ -112,6 +128,7 @@ const doc = {
 const view = {entry: 0, pattern: 0, follow: true};
 
 let audio = null;  // {context, node, analyser}
+let levels = null;
 let textBox = null;
 let grid = null;
 let orderList = null;
@@ -122,10 +139,16 @@ function errorText(error) {
   return error.line ? `line ${error.line}, column ${error.column}: ${error.message}` : error.message;
 }
 
+// A hint that stays until what it asks for is done: done(song) says when.
+let hintDone = null;
+
 function say(text, isError = false) {
+  hintDone = null;
   const message = $('message');
   message.textContent = text;
   message.classList.toggle('error', isError);
+  if (isError) toastUnlessSeen(message, text);
+  else hideToast();
 }
 
 // ---- sound output
@@ -335,6 +358,7 @@ function readText() {
     doc.song = song;
     doc.error = null;
     piano.song(lastBlock());
+    if (hintDone?.(song)) say('');
     refresh();
   } else {
     doc.error = song.error;
@@ -461,6 +485,7 @@ function showCompiled() {
   if ($('message').classList.contains('error')) say('');
   $('compile-state').textContent = '✓ compiled';
   $('compile-state').className = 'good';
+  levels.check(textBox.text);
 }
 
 function showCompileError(error) {
@@ -500,6 +525,8 @@ async function openSong(source, kind, name, {label = `open ${name}`, autoplay = 
   recordTyping();
   doc.savedText = text;
   view.entry = 0;
+  // The pattern loop was the old song's.
+  if (state.loop.entry !== null) await setLoop(null);
   setText(text, {label, name, delay: null});
   if (answer.loaded) {
     showCompiled();
@@ -510,10 +537,16 @@ async function openSong(source, kind, name, {label = `open ${name}`, autoplay = 
   return answer;
 }
 
-// A file opened or dropped.
+// A file opened or dropped: one that is no song is refused before the
+// song it would replace is asked about.
 async function openFile(file) {
-  if (!(await mayReplace(`Open ${file.name}`))) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
+  const problem = songTextReady() ? fileProblem(file.name, bytes, kindOf(file.name)) : null;
+  if (problem) {
+    say(problem, true);
+    return;
+  }
+  if (!(await mayReplace(`Open ${file.name}`))) return;
   const answer = await openSong(bytes, kindOf(file.name), file.name);
   if (!answer.loaded) say(`${file.name}: ${errorText(answer.error)}`, true);
 }
@@ -548,6 +581,7 @@ async function newSong() {
   pause();
   await openSong(NEW_SONG, 1, 'untitled', {label: 'new song', autoplay: false});
   say('A new song: add an instrument in the instrument panel, then click a cell and play.');
+  hintDone = (song) => song.instruments.length > 0;
 }
 
 async function shippedSong() {
@@ -866,6 +900,7 @@ function hear(note, ms) {
 }
 
 function wire() {
+  levels = new LevelCheck((text) => theRenderer().request({type: 'measure', source: text}));
   piano = new Piano({settings, onMidiNote: (note) => { if (grid.active()) grid.enterNote(note); }});
   // Typing is read (and compiled) when it pauses.
   textBox = new TextBox({
@@ -909,7 +944,15 @@ function wire() {
   $('editing').onclick = () => setEditing(!settings.editing);
   $('octave-down').onclick = () => setOctave(settings.octave - 1);
   $('octave-up').onclick = () => setOctave(settings.octave + 1);
-  $('step').onchange = (event) => { settings.step = Math.max(0, Math.min(64, Math.round(Number(event.target.value)) || 0)); };
+  $('step').onchange = (event) => {
+    const step = Number(event.target.value);
+    if (event.target.value !== '' && Number.isInteger(step) && step >= 0 && step <= 64) {
+      settings.step = step;
+      return;
+    }
+    noteField(event.target, `step: 0 to 64; ${event.target.value || 'nothing'} was not taken, it stays ${settings.step}.`);
+    event.target.value = settings.step;
+  };
   $('undo').onclick = undo;
   $('redo').onclick = redo;
   $('new').onclick = newSong;
@@ -1035,6 +1078,8 @@ async function start() {
   doc.savedText = kept ? kept.savedText : doc.shipped;
   textBox.text = text;
   changed(null);
+  // A song that takes instruments from the library waits for it.
+  if (/\blibrary\s+"/.test(text)) player.request({type: 'library', instruments: await libraryInstruments()});
   // The song loads while the sound output starts.
   const loading = loadSong(text, 1);
   await startAudio();
@@ -1060,13 +1105,17 @@ async function start() {
 
   await player.request({type: 'lead', samples: STARTING_LEAD});
   await startSongText();
+  shareLibrary(await libraryInstruments());
   readText();
   await showLibrary();
   doc.history.reset({text, name: doc.name, view: viewNow(), label: 'the start'});
   changed(null);
   const pianoStarted = piano.start(audio.node);
   piano.startMidi();
-  pianoStarted.then(() => player.request({type: 'lead', samples: 0}));
+  pianoStarted.then(() => {
+    player.request({type: 'lead', samples: 0});
+    levels.start();
+  });
 }
 
 window.vornel.ready = start().catch((error) => say(`vornel could not start: ${error.message}`, true));

@@ -17,9 +17,12 @@ export async function startSongText() {
 
 export const songTextReady = () => instance !== null;
 
-function put(text) {
-  const bytes = new TextEncoder().encode(text);
-  instance.HEAPU8.set(bytes, instance._vornel_text_source(bytes.length));
+function put(textOrBytes) {
+  const bytes = typeof textOrBytes === 'string' ? new TextEncoder().encode(textOrBytes) : textOrBytes;
+  // The view is taken after the call: its allocation may grow the memory,
+  // which leaves a view taken before it detached.
+  const pointer = instance._vornel_text_source(bytes.length);
+  instance.HEAPU8.set(bytes, pointer);
 }
 
 function string(pointer) {
@@ -34,6 +37,26 @@ export function readSongText(text) {
   const song = JSON.parse(string(instance._vornel_text_read()));
   if (song.ok) song.text = text;
   return song;
+}
+
+// Why `bytes` do not open as a song (kind 1 a text, 2 a block, 0 guessed as
+// the player guesses), or "" when they do: a text always does.
+export function sourceProblem(bytes, kind) {
+  put(bytes);
+  return string(instance._vornel_source_problem(kind));
+}
+
+// The instruments of the library (name -> text of its file), for the
+// reader's `library "NAME"`.
+export function handLibrary(instruments) {
+  for (const [name, text] of Object.entries(instruments)) {
+    const named = new TextEncoder().encode(name);
+    const bytes = new TextEncoder().encode(text);
+    const pointer = instance._vornel_library_input(named.length + bytes.length);
+    instance.HEAPU8.set(named, pointer);
+    instance.HEAPU8.set(bytes, pointer + named.length);
+    instance._vornel_library_add(named.length);
+  }
 }
 
 // The song block of the last text read without an error.

@@ -12,9 +12,11 @@
 
 #include "song/float_bits.h"
 #include "song/song_limits.h"
+#include "song/song_loader.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+#include "web/page_library.h"
 #include "web/song_text_json.h"
 
 namespace {
@@ -38,7 +40,8 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* vornel_text_source(std::uint32_t size)
 // The text in the source as JSON (web/song_text_json.h).
 EMSCRIPTEN_KEEPALIVE const char* vornel_text_read()
 {
-    out = songTextJson(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), records);
+    out = songTextJson(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), records,
+                       &pageLibrary());
     return out.c_str();
 }
 
@@ -55,6 +58,34 @@ EMSCRIPTEN_KEEPALIVE const char* vornel_text_limits()
 {
     const std::vector<std::uint8_t> bytes = encodeBlock(records);
     SongReader reader(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    const std::unique_ptr<Song> song = readSong(reader);
+    out = song ? checkSongLimits(*song) : "the song could not be read";
+    return out.c_str();
+}
+
+// Why the bytes in the source do not open as a song, or "" when they do:
+// kind 1 is a text, 2 a block, 0 guesses as the player does. A text always
+// opens (its errors are mended in the editor); a block opens when it reads
+// and can be played.
+EMSCRIPTEN_KEEPALIVE const char* vornel_source_problem(int kind)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(source.data()), source.size());
+    out.clear();
+    if (bytes.empty()) {
+        out = "empty; not a song";
+        return out.c_str();
+    }
+    if (kind == 1 || (kind == 0 && looksLikeSongText(bytes))) {
+        return out.c_str();
+    }
+    SongRecords read;
+    std::string reason;
+    if (!decodeBlock(source.data(), static_cast<std::uint32_t>(source.size()), read, nullptr, &reason)) {
+        out = reason.empty() ? "not a song block" : reason;
+        return out.c_str();
+    }
+    const std::vector<std::uint8_t> block = encodeBlock(read);
+    SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
     const std::unique_ptr<Song> song = readSong(reader);
     out = song ? checkSongLimits(*song) : "the song could not be read";
     return out.c_str();

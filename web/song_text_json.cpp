@@ -169,12 +169,12 @@ std::string rangeNumber(double value)
 
 }  // namespace
 
-std::string songTextJson(std::string_view text, SongRecords& records)
+std::string songTextJson(std::string_view text, SongRecords& records, const InstrumentLibrary* library)
 {
     SongRecords read;
     SongTextMap where;
     TextError error;
-    if (!parseSongText(text, read, error, nullptr, &where)) {
+    if (!parseSongText(text, read, error, library, &where)) {
         return "{\"ok\":false,\"error\":{\"line\":" + std::to_string(error.line) +
                ",\"column\":" + std::to_string(error.column) + ",\"message\":" + jsonString(error.message) + "}}";
     }

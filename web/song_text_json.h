@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "song/instrument_library.h"
 #include "song/song_records.h"
 
 // Reads `text`. On success the JSON is {"ok":true, ...} and `records` holds
 // the song; on an error it is {"ok":false,"error":{"line","column","message"}}
-// and `records` is left as it was.
-std::string songTextJson(std::string_view text, SongRecords& records);
+// and `records` is left as it was. `library "NAME"` comes from `library`
+// (none: an error).
+std::string songTextJson(std::string_view text, SongRecords& records, const InstrumentLibrary* library = nullptr);
 
 // The node kinds (song/node_kinds.h) in JSON: for each its type code, name,
 // inputs and parameters (name, whole or real, required, optional, low, high,

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "player/wav_header.h"
+#include "web/page_library.h"
 #include "web/web_player.h"
 
 namespace {
 
-WebPlayer player;
+WebPlayer player(&pageLibrary());
 std::vector<std::uint8_t> input;
 std::string text;
 std::array<std::uint8_t, wavHeaderSize> header;
@@ -125,6 +126,8 @@ EMSCRIPTEN_KEEPALIVE int vornel_render_rows(std::uint32_t rows)
 
 EMSCRIPTEN_KEEPALIVE const std::int16_t* vornel_samples() { return player.samples(); }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_total_samples() { return player.totalSamples(); }
+// How many of the samples rendered wrapped around.
+EMSCRIPTEN_KEEPALIVE double vornel_wrapped() { return static_cast<double>(player.wrapped()); }
 
 // The header of a WAV file of the whole song's samples: wavHeaderSize bytes.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vornel_wav_header()

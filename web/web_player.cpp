@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "sequencer/sample_wrap.h"
 #include "song/json_text.h"
 #include "song/song_limits.h"
 #include "song/song_reader.h"
@@ -35,7 +36,7 @@ std::unique_ptr<WebPlayer::Loaded> WebPlayer::read(const std::uint8_t* bytes, st
     std::vector<std::uint8_t> block;
     if (text) {
         TextError textError;
-        if (!parseSongText(source, loaded->records, textError)) {
+        if (!parseSongText(source, loaded->records, textError, library_)) {
             error_ = textError.message;
             errorLine_ = textError.line;
             errorColumn_ = textError.column;
@@ -129,6 +130,20 @@ void WebPlayer::makeRoomForAnEdit()
     if (room) {
         std::memset(room.get(), 0, bytes);
     }
+}
+
+std::uint64_t WebPlayer::wrapped() const
+{
+    if (!current_) {
+        return 0;
+    }
+    const SongCursor& cursor = current_->cursor;
+    const auto& mix = cursor.sequencer().mixBuffer;
+    std::uint64_t count = 0;
+    for (std::uint64_t i = cursor.renderedFrom(); i < cursor.renderedTo(); ++i) {
+        count += mixSampleWraps(mix[i], current_->song->masterVolume) ? 1 : 0;
+    }
+    return count;
 }
 
 std::string WebPlayer::songText() const

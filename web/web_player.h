@@ -26,6 +26,9 @@
 // generator's state of its own song, so the two can render in turn.
 class WebPlayer {
 public:
+    // A song text's `library "NAME"` comes from `library` (none: an error).
+    explicit WebPlayer(const InstrumentLibrary* library = nullptr) : library_(library) {}
+
     // The longest song taken: its whole-song buffers, six bytes a sample,
     // must fit in WebAssembly's 2 GiB of memory (about 75 minutes). An
     // edited song renders beside the one that plays only while the two fit
@@ -107,6 +110,8 @@ public:
     const std::int16_t* rowSamples() const { return samples() + rowStart_; }
     // The song's samples, as far as rendered.
     const std::int16_t* samples() const { return current_ ? current_->cursor.samples() : nullptr; }
+    // How many of those wrapped around (their mix beyond the 16-bit range).
+    std::uint64_t wrapped() const;
 
     // Mute and solo as `mix` says: with `fade` (a change while the song
     // plays) a channel that changes fades over a few milliseconds; without,
@@ -149,6 +154,7 @@ private:
     std::size_t errorLine_ = 0;
     std::size_t errorColumn_ = 0;
 
+    const InstrumentLibrary* library_;
     ChannelMix channels_;
     SongPosition rowPosition_;
     std::uint32_t rowStart_ = 0;

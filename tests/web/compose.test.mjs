@@ -1,7 +1,8 @@
 // A musician writes a short song from an empty page using only the grid,
-// the keyboard piano and the instrument panel, hears it, undoes a mistake,
-// reloads the page without losing it, and saves it as text and block; in
-// Debian's chromium, headless.
+// the keyboard piano and the instrument panel (library instruments too),
+// hears it, undoes a mistake, reloads the page without losing it, and saves
+// it as text and block; in Debian's chromium, headless. The console stays
+// free of errors throughout.
 
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
@@ -43,6 +44,7 @@ test('a short song from an empty page: written, heard, a mistake undone, reloade
   await page.click('#instrument-add');
   await compiled(page);
   assert.equal(await page.textContent('#instrument-list'), '01 plucked saw02 noise drum');
+  assert.deepEqual(page.problems, []);
 
   // The piano tried out on the first instrument, with the song stopped.
   await page.click('#instrument-list [data-instrument="1"]');
@@ -70,7 +72,7 @@ test('a short song from an empty page: written, heard, a mistake undone, reloade
   await setStep(page, 8);
   await clickCell(page, 0, 1);
   await press(page, 'KeyZ', 'KeyZ', 'KeyZ', 'KeyZ');
-  const song = await (async () => { await compiled(page); return pageText(page); })();
+  let song = await (async () => { await compiled(page); return pageText(page); })();
   for (const [row, channel, text] of [[0, 0, 'C-4 01 ... ...'], [4, 0, 'E-4 01 ... ...'], [12, 0, 'E-4 01 ... ...'],
     [16, 0, 'D-4 01 ... ...'], [20, 0, '=== .. ... ...'], [24, 1, 'C-4 02 ... ...']]) {
     assert.equal(await cellText(page, row, channel), text, `row ${row}, channel ${channel + 1}`);
@@ -83,7 +85,28 @@ test('a short song from an empty page: written, heard, a mistake undone, reloade
   await playsPast(page, 0.5);
   const {revision} = await position(page);
   assert.equal(await heardAgainst(page, revision, song, 28), 0);
-  await page.click('#play');
+
+  // While it plays on, the pattern cut to 32 rows, and three library
+  // instruments added in a row, each heard on the piano.
+  await page.fill('#pattern-rows', '32');
+  await page.dispatchEvent('#pattern-rows', 'change');
+  await compiled(page);
+  for (const name of ['bass-sub', 'snare', 'pad-warm']) {
+    await page.selectOption('#instrument-template', `library:${name}`);
+    await page.click('#instrument-add');
+    await compiled(page);
+    heard = await soundings(page);
+    await page.click('h1');
+    await page.keyboard.down('KeyQ');
+    await page.waitForFunction((n) => window.vornel.keyToSound().times.length > n, heard);
+    await page.keyboard.up('KeyQ');
+  }
+  assert.equal(await page.textContent('#instrument-list'),
+    '01 plucked saw02 noise drum03 bass-sub04 snare05 pad-warm');
+  await page.evaluate(() => window.vornel.pause());
+  song = await pageText(page);
+  assert.match(song, /^pattern 0 rows=32$/m);
+  assert.deepEqual(page.problems, []);
 
   // A reload keeps it.
   await page.reload();

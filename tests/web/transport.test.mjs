@@ -1,6 +1,7 @@
 // The play controls a composer needs, in Debian's chromium, headless: play
-// from the cursor's row, stop back to where play started, a click on a row
-// moves the playing position there, the pattern shown played over and over,
+// from the cursor's row, stop back to where play started, Alt+click on a row
+// moves the playing position there (a plain click only the cursor, also
+// while the song plays), the pattern shown played over and over,
 // the song looped; space plays and pauses everywhere but in the text box,
 // where Ctrl+Enter does.
 
@@ -29,8 +30,8 @@ describe('the play controls', {timeout: 300000}, () => {
   });
   after(async () => { await page.close(); });
 
-  test('a click on a row moves the position, play from the row plays from there, stop goes back', async () => {
-    await clickCell(page, 12, 3);
+  test('Alt+click on a row moves the position, play from the row plays from there, stop goes back', async () => {
+    await page.click('#cell-12-3', {position: {x: 2, y: 4}, modifiers: ['Alt']});
     await at(page, 0, 12);
     assert.equal((await position(page)).playing, false);
     await clickCell(page, 8, 0);
@@ -39,6 +40,22 @@ describe('the play controls', {timeout: 300000}, () => {
     await page.click('#stop');
     await at(page, 0, 8);
     assert.equal((await position(page)).playing, false);
+  });
+
+  test('a plain click while the song plays puts the cursor there and leaves the playing position alone', async () => {
+    await page.evaluate(async () => { await window.vornel.seek(0, 0); await window.vornel.play(); });
+    await page.waitForFunction(() => window.vornel.position().playing && window.vornel.position().row >= 2);
+    await clickCell(page, 14, 2);
+    const cursor = await page.evaluate(() => document.activeElement.id);
+    assert.equal(cursor, 'cell-14-2');
+    // Rows go on one by one from where they were: no jump to row 14.
+    await page.waitForFunction(() => window.vornel.position().row >= 8, null, {timeout: 20000, polling: 20});
+    const {order, row} = await position(page);
+    assert.deepEqual({order, row: row < 14}, {order: 0, row: true});
+    await page.click('#cell-3-2', {position: {x: 2, y: 4}, modifiers: ['Alt']});
+    await page.waitForFunction(() => window.vornel.position().order === 0 && window.vornel.position().row < 8, null,
+                               {timeout: 20000, polling: 20});
+    await page.evaluate(() => window.vornel.pause());
   });
 
   test('space plays and pauses, but types a space in the text box, where Ctrl+Enter plays', async () => {

@@ -334,3 +334,34 @@ TEST(WebPlayer, AMuteBeforePlayingIsExactAndOneWhilePlayingFades)
         ASSERT_EQ(faded[offset], at(offset)) << offset;
     }
 }
+
+TEST(WebPlayer, CountsTheSamplesThatWrapAround)
+{
+    // A square at three times full scale wraps around at the master volume
+    // 255 and stays in range at 20; muted, it is silent.
+    const auto song = [](int volume) {
+        return "instrument 1 = amplify gain=3 { 0: osc square freq=440 h1=1 { 1: pitch } }\n"
+               "pattern 0 rows=4\n00 | A-4 01\norder 0\ntempo 125\nvolume " + std::to_string(volume) + "\n";
+    };
+    const struct {
+        int volume;
+        bool muted;
+        bool wraps;
+    } cases[] = {{255, false, true}, {20, false, false}, {255, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << (c.muted ? ", muted" : ""));
+        WebPlayer player;
+        ChannelMix mix;
+        mix.setMuted(0, c.muted);
+        player.setChannels(mix, false);
+        ASSERT_TRUE(load(player, song(c.volume))) << player.error();
+        EXPECT_EQ(player.wrapped(), 0u);  // nothing rendered yet
+        wholeSong(player);
+        if (c.wraps) {
+            EXPECT_GT(player.wrapped(), 0u);
+            EXPECT_LT(player.wrapped(), player.totalSamples());
+        } else {
+            EXPECT_EQ(player.wrapped(), 0u);
+        }
+    }
+}
