@@ -10,6 +10,7 @@
 
 #include "sequencer/song_cursor.h"
 #include "song/song_difference.h"
+#include "support/cursor_renders.h"
 #include "support/random_edit.h"
 #include "support/random_song.h"
 #include "support/song_builder.h"
@@ -19,45 +20,7 @@
 
 namespace {
 
-// How a cursor renders: by samples, by blocks, or by blocks on two threads.
-enum class Way { samples, blocks, twoThreads };
-
-void renderAs(SongCursor& cursor, Way way)
-{
-    cursor.setRenderPath(way == Way::samples ? RenderPath::samples : RenderPath::blocks);
-    cursor.setRenderThreads(way == Way::twoThreads ? 2 : 1);
-}
-
-const char* nameOf(Way way)
-{
-    return way == Way::samples ? "samples" : way == Way::blocks ? "blocks" : "two threads";
-}
-
-// The whole song rendered from its start, as the players do.
-std::vector<std::int16_t> wholeRender(const Song& song)
-{
-    restartRandom();
-    Sequencer sequencer;
-    const RenderOutput output = sequencer.start(song);
-    while (stepRow(sequencer, output.samples, output)) {
-    }
-    return {output.samples, output.samples + output.sampleCount};
-}
-
-// From row `row` to the end, as the cursor renders it from there.
-std::vector<std::int16_t> renderFrom(SongCursor& cursor, std::uint32_t row)
-{
-    cursor.seek(row);
-    while (cursor.step()) {
-    }
-    const std::uint64_t from = cursor.timeline().sampleOf(cursor.timeline().positionOfRow(row));
-    return {cursor.samples() + from, cursor.samples() + cursor.totalSamples()};
-}
-
-std::vector<std::int16_t> tail(const std::vector<std::int16_t>& samples, const SongTimeline& timeline, std::uint32_t row)
-{
-    return {samples.begin() + static_cast<long>(std::uint64_t{row} * timeline.rowSamples()), samples.end()};
-}
+using namespace cursor_renders;
 
 // A point before every row, so that every row tried resumes from its own.
 constexpr std::uint32_t everyRow = 1;
