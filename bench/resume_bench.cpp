@@ -115,6 +115,34 @@ void BM_EditPatternToResume(benchmark::State& state)
 }
 BENCHMARK(BM_EditPatternToResume)->ArgName("entry")->Arg(0)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The shipped song with its last entry playing pattern 0, as entries 0 and
+// 10 do, and a note typed into that pattern early on (keys, between two of
+// their notes): from the edited song read to it standing half way through
+// entry 10 or the last entry. The edit changes rows at entry 0 already.
+void BM_EditRepeatedPatternToResume(benchmark::State& state)
+{
+    auto song = shippedSong();
+    song->order.back() = 0;
+    const auto entry = static_cast<std::uint32_t>(state.range(0));
+    const auto playing = playedThrough(*song);
+    auto change = shippedSong();
+    change->order.back() = 0;
+    PatternCell& cell = change->patterns[0]->tracks[2][1];
+    cell.note = 60;
+    cell.instrumentNumber = 2;
+    const std::uint32_t heard = halfWayThrough(playing->timeline(), entry);
+    std::uint64_t rows = 0;
+    for (auto _ : state) {
+        SongCursor cursor;
+        cursor.startEdited(*change, *playing);
+        cursor.seek(heard);
+        rows = cursor.rowsRendered();
+        benchmark::DoNotOptimize(cursor.renderedTo());
+    }
+    state.counters["rows_rendered"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_EditRepeatedPatternToResume)->ArgName("entry")->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Heap in use, where the C library can tell.
 double heapMiB()
 {
