@@ -2,7 +2,8 @@
 // version of it, through resume points: the time of a jump to the last
 // order entry, the time from an edit to the edited song standing at the
 // place heard (an instrument edited, or the pattern playing, at the first,
-// middle and last entry), and the memory the points hold. Every figure is
+// middle and last entry; a pattern that also plays at the first entry, at
+// entry 10 and the last), and the memory the points hold. Every figure is
 // on one thread, as the page renders.
 
 #include <benchmark/benchmark.h>
@@ -92,15 +93,15 @@ void editToResume(benchmark::State& state, Edit edit)
     const auto playing = playedThrough(*song);
     const auto change = edited(edit, entry);
     const std::uint32_t heard = halfWayThrough(playing->timeline(), entry);
-    std::uint64_t from = 0;
+    std::uint64_t rows = 0;
     for (auto _ : state) {
         SongCursor cursor;
         cursor.startEdited(*change, *playing);
         cursor.seek(heard);
-        from = cursor.renderedFrom();
+        rows = cursor.rowsRendered();
         benchmark::DoNotOptimize(cursor.renderedTo());
     }
-    state.counters["rows_rendered"] = static_cast<double>(heard - from / playing->timeline().rowSamples());
+    state.counters["rows_rendered"] = static_cast<double>(rows);
 }
 
 void BM_EditInstrumentToResume(benchmark::State& state)
