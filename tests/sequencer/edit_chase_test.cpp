@@ -94,13 +94,22 @@ TEST(EditChase, EditsOfPatternsThatPlaySeveralTimesGiveTheWholeRender)
         while (!after.seekStep(target, 1 + random.below(3))) {
         }
         const std::uint64_t chased = after.rowsRendered();
+        if (seed % 2 == 1) {
+            // A scout renders on ahead from the latest point, taking up old
+            // points too; going back comes to the points it left.
+            SongCursor scout;
+            renderAs(scout, ways[seed % 3]);
+            scout.startScouting(after);
+            while (scout.scout(1 + random.below(4))) {
+            }
+        }
         while (after.stepRun(1 + random.below(5))) {
         }
         const std::string context = "seed " + std::to_string(seed) + " (" + edits + "), rows alike " +
                                     std::to_string(alike) + ", chased to row " + std::to_string(target);
         ASSERT_EQ(samplesFrom(after, target), tail(whole, after.timeline(), target)) << context;
-        // And back, through the points taken up or left.
-        const std::uint32_t back = random.below(target + 1);
+        // And back, through the points taken up or left (by the scout too).
+        const std::uint32_t back = random.below(rows);
         ASSERT_EQ(renderFrom(after, back), tail(whole, after.timeline(), back)) << context << ", back to " << back;
         tried += target > alike ? 1 : 0;
         metEarlier += target > alike && chased < target - alike ? 1 : 0;
