@@ -25,12 +25,11 @@ public:
     // Rows from the first that render alike: the old points up to here serve
     // the edited song without a look at its state.
     std::uint32_t rowsAlike() const { return differing_.next(0); }
-    const ResumeTrail& previous() const { return previous_; }
 
     // `point`, just left by a render of the edited song, against the old
     // song's point at its row: where they hold the same state, adds the old
     // points after it, up to the next differing row, to `trail` (the edited
-    // song's). True when they do.
+    // song's). True where the states are the same.
     bool meet(const ResumePoint& point, ResumeTrail& trail) const;
 
 private:
