@@ -2,7 +2,8 @@
 // version of it, through resume points: the time of a jump to the last
 // order entry, the time from an edit to the edited song standing at the
 // place heard (an instrument edited, or the pattern playing, at the first,
-// middle and last entry), and the memory the points hold. Every figure is
+// middle and last entry; a pattern that also plays at the first entry, at
+// entry 10 and the last), and the memory the points hold. Every figure is
 // on one thread, as the page renders.
 
 #include <benchmark/benchmark.h>
@@ -92,15 +93,15 @@ void editToResume(benchmark::State& state, Edit edit)
     const auto playing = playedThrough(*song);
     const auto change = edited(edit, entry);
     const std::uint32_t heard = halfWayThrough(playing->timeline(), entry);
-    std::uint64_t from = 0;
+    std::uint64_t rows = 0;
     for (auto _ : state) {
         SongCursor cursor;
         cursor.startEdited(*change, *playing);
         cursor.seek(heard);
-        from = cursor.renderedFrom();
+        rows = cursor.rowsRendered();
         benchmark::DoNotOptimize(cursor.renderedTo());
     }
-    state.counters["rows_rendered"] = static_cast<double>(heard - from / playing->timeline().rowSamples());
+    state.counters["rows_rendered"] = static_cast<double>(rows);
 }
 
 void BM_EditInstrumentToResume(benchmark::State& state)
@@ -114,6 +115,34 @@ void BM_EditPatternToResume(benchmark::State& state)
     editToResume(state, Edit::pattern);
 }
 BENCHMARK(BM_EditPatternToResume)->ArgName("entry")->Arg(0)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shipped song with its last entry playing pattern 0, as entries 0 and
+// 10 do, and a note typed into that pattern early on (keys, between two of
+// their notes): from the edited song read to it standing half way through
+// entry 10 or the last entry. The edit changes rows at entry 0 already.
+void BM_EditRepeatedPatternToResume(benchmark::State& state)
+{
+    auto song = shippedSong();
+    song->order.back() = 0;
+    const auto entry = static_cast<std::uint32_t>(state.range(0));
+    const auto playing = playedThrough(*song);
+    auto change = shippedSong();
+    change->order.back() = 0;
+    PatternCell& cell = change->patterns[0]->tracks[2][1];
+    cell.note = 60;
+    cell.instrumentNumber = 2;
+    const std::uint32_t heard = halfWayThrough(playing->timeline(), entry);
+    std::uint64_t rows = 0;
+    for (auto _ : state) {
+        SongCursor cursor;
+        cursor.startEdited(*change, *playing);
+        cursor.seek(heard);
+        rows = cursor.rowsRendered();
+        benchmark::DoNotOptimize(cursor.renderedTo());
+    }
+    state.counters["rows_rendered"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_EditRepeatedPatternToResume)->ArgName("entry")->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Heap in use, where the C library can tell.
 double heapMiB()

@@ -60,6 +60,12 @@ void Vibra::onSample(NoteState& state) {
     state.pitch = static_cast<float>(static_cast<double>(state.pitch) + d * static_cast<double>(sineOf(phase)));
 }
 
+bool Vibra::sameState(const Vibra& other) const {
+    const float mine[] = {phase, phaseStep, depth, sinePhase_, sine_};
+    const float theirs[] = {other.phase, other.phaseStep, other.depth, other.sinePhase_, other.sine_};
+    return std::memcmp(mine, theirs, sizeof mine) == 0;
+}
+
 float Vibra::sineOf(float angle) {
     // The sample after takes the sine of the same phase first.
     if (std::memcmp(&angle, &sinePhase_, sizeof angle) != 0) {

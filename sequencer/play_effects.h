@@ -41,6 +41,8 @@ class Vibra final : public PlayEffect {
 public:
     void setUp(const EffectCommand& command) override;
     void onSample(NoteState& state) override;
+    // Every field alike, bit for bit, the kept sine included.
+    bool sameState(const Vibra& other) const;
 
     float phase = 0.0f;
     float phaseStep = 0.0f;

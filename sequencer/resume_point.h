@@ -38,6 +38,13 @@ public:
     // before it are left as they are.
     void restore(Sequencer& sequencer, SongPosition position) const;
 
+    // Both hold the same state, bit for bit: every channel's tree with its
+    // parameters and running state, note state, effects and the slots that
+    // hold them, release voice and mute, and the noise generator; at the
+    // same row. A render of a song that stands in one goes on exactly as it
+    // would from the other (resume_point_match.cpp).
+    bool sameState(const ResumePoint& other) const;
+
     // The row it stands before, counted through the whole song, and that
     // row's first sample.
     std::uint32_t row() const { return row_; }

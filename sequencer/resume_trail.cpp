@@ -70,3 +70,17 @@ void ResumeTrail::keepUpTo(std::uint32_t row)
     }
     points_.erase(after, points_.end());
 }
+
+std::shared_ptr<const ResumePoint> ResumeTrail::at(std::uint32_t row) const
+{
+    const auto found = std::lower_bound(points_.begin(), points_.end(), row, before);
+    return found != points_.end() && (*found)->row() == row ? *found : nullptr;
+}
+
+void ResumeTrail::takeUp(const ResumeTrail& other, std::uint32_t first, std::uint32_t last)
+{
+    for (auto it = std::lower_bound(other.points_.begin(), other.points_.end(), first, before);
+         it != other.points_.end() && (*it)->row() <= last; ++it) {
+        add(*it);
+    }
+}

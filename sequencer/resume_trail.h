@@ -41,6 +41,11 @@ public:
     std::shared_ptr<const ResumePoint> latest(std::uint32_t row) const;
     // Drops the points after row `row` (an edit changed what follows).
     void keepUpTo(std::uint32_t row);
+    // The point before row `row` exactly; null when there is none.
+    std::shared_ptr<const ResumePoint> at(std::uint32_t row) const;
+    // Adds the points of `other` from row `first` to row `last` that are
+    // due here (their state serves this trail's song as well).
+    void takeUp(const ResumeTrail& other, std::uint32_t first, std::uint32_t last);
 
     std::size_t size() const { return points_.size(); }
     std::size_t bytes() const { return bytes_; }

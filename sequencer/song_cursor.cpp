@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "song/song_difference.h"
 #include "synth/random.h"
 
 SongCursor::SongCursor(std::size_t resumeBudget, std::uint32_t resumeSpacing)
@@ -35,6 +34,7 @@ void SongCursor::start(const Song& song)
     // A trail of its own, even if it shared one.
     trail_ = std::make_shared<ResumeTrail>(trail_->budget(), trail_->spacingSamples());
     trail_->clear(timeline_->rowSamples());
+    chase_.reset();
     applyMixAtOnce(mix_, sequencer_);
     nextRow_ = 0;
     more_ = timeline_->totalRows() > 0;
@@ -43,8 +43,10 @@ void SongCursor::start(const Song& song)
 
 void SongCursor::startEdited(const Song& edited, const SongCursor& previous)
 {
-    const std::uint32_t alike = rowsRenderedAlike(previous.song(), edited);
+    auto chase = std::make_shared<const EditChase>(previous.song(), edited, *previous.trail_);
+    const std::uint32_t alike = chase->rowsAlike();
     start(edited);
+    chase_ = std::move(chase);
     if (alike > 0) {
         *trail_ = *previous.trail_;
         // A point at the edited song's end (an edit that cut the end off)
@@ -57,6 +59,7 @@ void SongCursor::startScouting(const SongCursor& leader)
 {
     start(*leader.song_);
     trail_ = leader.trail_;
+    chase_ = leader.chase_;
 }
 
 bool SongCursor::scout(std::uint32_t rows)
@@ -108,6 +111,8 @@ bool SongCursor::seekStep(std::uint32_t row, std::uint32_t rows)
     moveBefore(row);
     for (std::uint32_t rendered = 0; rendered < rows && nextRow_ < row; ++rendered) {
         step();
+        // An edited song's render may have taken up points ahead.
+        moveBefore(row);
     }
     return nextRow_ >= row;
 }
@@ -121,14 +126,13 @@ bool SongCursor::stepRun(std::uint32_t rows)
     if (run == 1 || !more_) {
         return step();
     }
-    if (trail_->due(nextRow_)) {
-        trail_->add(std::make_shared<const ResumePoint>(sequencer_, noise_));
-    }
+    leavePoint();
     setRandomState(noise_);
     more_ = false;  // until the rows are done (see more_)
     more_ = stepRows(sequencer_, output_.samples, output_, run);
     noise_ = randomState();
     nextRow_ += run;
+    rowsRendered_ += run;
     return true;
 }
 
@@ -137,13 +141,24 @@ bool SongCursor::step()
     if (!more_) {
         return false;
     }
-    if (trail_->due(nextRow_)) {
-        trail_->add(std::make_shared<const ResumePoint>(sequencer_, noise_));
-    }
+    leavePoint();
     setRandomState(noise_);
     more_ = false;  // until the row is done (see more_)
     more_ = stepRow(sequencer_, output_.samples, output_);
     noise_ = randomState();
     ++nextRow_;
+    ++rowsRendered_;
     return true;
+}
+
+void SongCursor::leavePoint()
+{
+    if (!trail_->due(nextRow_)) {
+        return;
+    }
+    auto point = std::make_shared<const ResumePoint>(sequencer_, noise_);
+    trail_->add(point);
+    if (chase_) {
+        chase_->meet(*point, *trail_);
+    }
 }

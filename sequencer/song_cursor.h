@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "sequencer/channel_mix.h"
+#include "sequencer/edit_chase.h"
 #include "sequencer/resume_trail.h"
 #include "sequencer/sequencer.h"
 #include "song/song.h"
@@ -43,11 +44,15 @@ public:
     void start(const Song& song);
     // Starts `edited`, an edited version of the song of `previous`, keeping
     // the resume points of `previous` that the edit cannot have touched;
-    // seek() then renders only from the latest of them.
+    // seek() then renders only from the latest of them. Past them, wherever
+    // the edited song's render comes to stand in the state of a point of
+    // `previous`, it takes up that song's points up to the next row the edit
+    // changed (EditChase), and a seek goes on from the latest of those.
     void startEdited(const Song& edited, const SongCursor& previous);
-    // Starts on the song of `leader`, sharing its resume points, to render
-    // ahead of it with scout(): the points it leaves serve the leader's
-    // jumps. The leader must outlive the scouting.
+    // Starts on the song of `leader`, sharing its resume points (and the
+    // points of the song before an edit that it may still take up), to
+    // render ahead of it with scout(): the points it leaves serve the
+    // leader's jumps. The leader must outlive the scouting.
     void startScouting(const SongCursor& leader);
     // Renders at most `rows` rows on from the latest resume point there is,
     // leaving points; false once the song's end is reached.
@@ -87,6 +92,8 @@ public:
     std::uint32_t totalSamples() const { return output_.sampleCount; }
 
     const ResumeTrail& resumePoints() const { return *trail_; }
+    // Rows rendered since the cursor was made, silent ones included.
+    std::uint64_t rowsRendered() const { return rowsRendered_; }
     const Sequencer& sequencer() const { return sequencer_; }
 
 private:
@@ -94,6 +101,9 @@ private:
     // least.
     void moveBefore(std::uint32_t row);
     void restore(const ResumePoint& point);
+    // Leaves a point before the next row when one is due, and takes up the
+    // old song's points where an edit's render meets them.
+    void leavePoint();
 
     Sequencer sequencer_;
     RenderOutput output_;
@@ -102,6 +112,8 @@ private:
     std::shared_ptr<ResumeTrail> trail_;
     // The state before the first row, which needs no point in the trail.
     std::shared_ptr<const ResumePoint> startPoint_;
+    // Set for an edited song.
+    std::shared_ptr<const EditChase> chase_;
     ChannelMix mix_;
     std::uint32_t noise_ = 0;
     std::uint32_t nextRow_ = 0;
@@ -111,4 +123,5 @@ private:
     // restores a point.
     bool more_ = false;
     std::uint64_t renderedFrom_ = 0;
+    std::uint64_t rowsRendered_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "song/song_limits.h"
+#include "song/song_position.h"
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
 #include "synth/simple_nodes.h"
@@ -79,31 +80,14 @@ bool sameCell(const PatternCell& a, const PatternCell& b)
     return true;
 }
 
-// Walks the rows of a song in playing order.
-class RowWalk {
-public:
-    explicit RowWalk(const Song& song) : song_(song) {}
-
-    bool done() const { return entry_ >= song_.orderLength; }
-    const PatternCell& cell(int channel) const
-    {
-        return pattern().tracks[static_cast<std::size_t>(channel)][row_];
+// The position of the row after `position`'s.
+void nextRow(const SongTimeline& timeline, SongPosition& position)
+{
+    if (++position.row == timeline.rowsOf(position.entry)) {
+        position.row = 0;
+        ++position.entry;
     }
-    void next()
-    {
-        if (++row_ >= pattern().rowCount) {
-            row_ = 0;
-            ++entry_;
-        }
-    }
-
-private:
-    const Pattern& pattern() const { return *song_.patterns[song_.order[entry_]]; }
-
-    const Song& song_;
-    std::uint32_t entry_ = 0;
-    std::uint32_t row_ = 0;
-};
+}
 
 }  // namespace
 
@@ -125,8 +109,13 @@ bool sameInstrumentTree(const Instrument* a, const Instrument* b)
 
 std::uint32_t rowsRenderedAlike(const Song& original, const Song& edited)
 {
+    return DifferingRows(original, edited).next(0);
+}
+
+DifferingRows::DifferingRows(const Song& original, const Song& edited)
+{
     if (samplesPerTickAt(original.tempo) != samplesPerTickAt(edited.tempo)) {
-        return 0;
+        return;  // every sample moves
     }
     // A note starts on a changed instrument where the two trees differ, or
     // where one song has a tree and the other none (a cut there).
@@ -135,14 +124,32 @@ std::uint32_t rowsRenderedAlike(const Song& original, const Song& edited)
         changed[static_cast<std::size_t>(number)] =
             !sameInstrumentTree(prototype(original, number), prototype(edited, number));
     }
-    std::uint32_t rows = 0;
-    for (RowWalk a(original), b(edited); !a.done() && !b.done(); a.next(), b.next(), ++rows) {
-        for (int channel = 0; channel < channelCount; ++channel) {
-            const PatternCell& cell = b.cell(channel);
-            if (!sameCell(a.cell(channel), cell) || (cell.note > 2 && changed[cell.instrumentNumber])) {
-                return rows;
+    // Both order lists walked side by side, an entry's rows at a time.
+    const SongTimeline a(original);
+    const SongTimeline b(edited);
+    end_ = std::min(a.totalRows(), b.totalRows());
+    SongPosition at{};
+    SongPosition bt{};
+    for (std::uint32_t row = 0; row < end_; ++row) {
+        const Pattern& pa = *original.patterns[a.patternOf(at.entry)];
+        const Pattern& pb = *edited.patterns[b.patternOf(bt.entry)];
+        for (std::size_t channel = 0; channel < channelCount; ++channel) {
+            const PatternCell& cell = pb.tracks[channel][bt.row];
+            if (!sameCell(pa.tracks[channel][at.row], cell) || (cell.note > 2 && changed[cell.instrumentNumber])) {
+                rows_.push_back(row);
+                break;
             }
         }
+        nextRow(a, at);
+        nextRow(b, bt);
     }
-    return rows;
+}
+
+std::uint32_t DifferingRows::next(std::uint32_t row) const
+{
+    if (row >= end_) {
+        return row;
+    }
+    const auto differing = std::lower_bound(rows_.begin(), rows_.end(), row);
+    return differing == rows_.end() ? end_ : *differing;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "song/song.h"
 
@@ -16,6 +17,26 @@
 // never exceeds the shorter song's rows. Both songs must meet the song
 // limits.
 std::uint32_t rowsRenderedAlike(const Song& original, const Song& edited);
+
+// The rows, counted through the whole song, that two versions of a song
+// render differently: those in which they play different cells or a cell
+// starts a note on an instrument whose tree the edit changed, every row when
+// the tick length changed, and every row past the shorter song's end.
+// Between two of them the rows render alike: a render of `edited` that
+// stands before a row in the same state as a render of `original` there
+// stays in the same state as it, row after row, up to the next of them.
+// Holds no reference to either song.
+class DifferingRows {
+public:
+    DifferingRows(const Song& original, const Song& edited);
+
+    // The first differing row at or after `row`.
+    std::uint32_t next(std::uint32_t row) const;
+
+private:
+    std::vector<std::uint32_t> rows_;  // below end_, in order
+    std::uint32_t end_ = 0;  // the shorter song's rows; 0 when every row differs
+};
 
 // True when the two trees are of the same shape, kinds and parameters,
 // bit for bit (both may be null).

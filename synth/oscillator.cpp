@@ -265,6 +265,21 @@ void Instrument_Osc::catchUpSilentPhases()
     pendingRunCount_ = 0;
 }
 
+bool Instrument_Osc::sameLeftBehind(const Instrument_Osc& other) const
+{
+    if (behindMask_ != other.behindMask_ || pendingRunCount_ != other.pendingRunCount_) {
+        return false;
+    }
+    for (std::uint32_t r = 0; r < pendingRunCount_; ++r) {
+        const FactorRun& x = pendingRuns_[r];
+        const FactorRun& y = other.pendingRuns_[r];
+        if (std::memcmp(&x.factor, &y.factor, sizeof(float)) != 0 || x.samples != y.samples) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Instrument_Osc::staysWithinTurn(std::size_t h) const
 {
     // Tame steps from a phase within one turn never leave it (see

@@ -41,6 +41,9 @@ public:
     // Brings the phases of silent harmonics up to date (see below); block
     // rendering may leave them behind.
     void catchUpSilentPhases();
+    // The same harmonics are left behind, with the same frequency factors
+    // still to catch them up by, bit for bit.
+    bool sameLeftBehind(const Instrument_Osc& other) const;
 
 private:
     // Evaluates input 1 for the block and works out the harmonics' steps.

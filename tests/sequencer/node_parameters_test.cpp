@@ -19,12 +19,16 @@
 #include "song/float_bits.h"
 #include "song/node_kinds.h"
 #include "song/song_difference.h"
+#include "support/cursor_renders.h"
 #include "support/song_builder.h"
 #include "support/tree_builder.h"
 #include "synth/random.h"
 #include "synth/tree_memory.h"
 
 namespace {
+
+using cursor_renders::renderFrom;
+using cursor_renders::wholeRender;
 
 // A parameter's value at a fraction of the range an editor offers.
 std::uint32_t valueAt(const NodeParameter& parameter, double fraction)
@@ -79,26 +83,6 @@ std::unique_ptr<Song> songOf(const NodeKind& kind, std::size_t changed)
     builder.at(0, 1, cell(45, 2));
     builder.at(firstNote, 0, cell(45, 1));
     return builder.build();
-}
-
-std::vector<std::int16_t> wholeRender(const Song& song)
-{
-    restartRandom();
-    Sequencer sequencer;
-    const RenderOutput output = sequencer.start(song);
-    while (stepRow(sequencer, output.samples, output)) {
-    }
-    return {output.samples, output.samples + output.sampleCount};
-}
-
-// From `row` to the end, as `cursor` renders it from there.
-std::vector<std::int16_t> renderFrom(SongCursor& cursor, std::uint32_t row)
-{
-    cursor.seek(row);
-    while (cursor.step()) {
-    }
-    const std::uint64_t from = std::uint64_t{row} * cursor.timeline().rowSamples();
-    return {cursor.samples() + from, cursor.samples() + cursor.totalSamples()};
 }
 
 std::vector<std::int16_t> tail(const std::vector<std::int16_t>& samples, std::uint32_t row, std::uint32_t rowSamples)

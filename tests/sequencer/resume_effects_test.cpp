@@ -9,21 +9,14 @@
 #include <vector>
 
 #include "sequencer/song_cursor.h"
+#include "support/cursor_renders.h"
 #include "support/song_builder.h"
 #include "support/tree_builder.h"
 #include "synth/random.h"
 
 namespace {
 
-std::vector<std::int16_t> wholeRender(const Song& song)
-{
-    restartRandom();
-    Sequencer sequencer;
-    const RenderOutput output = sequencer.start(song);
-    while (stepRow(sequencer, output.samples, output)) {
-    }
-    return {output.samples, output.samples + output.sampleCount};
-}
+using cursor_renders::wholeRender;
 
 // What the effects leave in a channel's note state, bit for bit.
 struct Voice {

@@ -13,6 +13,7 @@
 #include "sequencer/song_cursor.h"
 #include "song/song_difference.h"
 #include "song/song_limits.h"
+#include "support/cursor_renders.h"
 #include "support/random_edit.h"
 #include "support/random_song.h"
 #include "support/song_builder.h"
@@ -22,65 +23,7 @@
 
 namespace {
 
-// How a cursor renders: by samples, by blocks, or by blocks on two threads;
-// row by row, or (the last two) in runs of rows (stepRun).
-enum class Way { samples, blocks, twoThreads, runs, runsOnTwoThreads };
-
-void renderAs(SongCursor& cursor, Way way)
-{
-    cursor.setRenderPath(way == Way::samples ? RenderPath::samples : RenderPath::blocks);
-    cursor.setRenderThreads(way == Way::twoThreads || way == Way::runsOnTwoThreads ? 2 : 1);
-}
-
-const char* nameOf(Way way)
-{
-    switch (way) {
-    case Way::samples: return "samples";
-    case Way::blocks: return "blocks";
-    case Way::twoThreads: return "two threads";
-    case Way::runs: return "runs of rows";
-    case Way::runsOnTwoThreads: return "runs of rows on two threads";
-    }
-    return "";
-}
-
-bool inRuns(Way way)
-{
-    return way == Way::runs || way == Way::runsOnTwoThreads;
-}
-
-// The next row, or the next run of at most `run` rows.
-bool stepOn(SongCursor& cursor, std::uint32_t run)
-{
-    return run > 1 ? cursor.stepRun(run) : cursor.step();
-}
-
-// The whole song rendered from its start, as the players do.
-std::vector<std::int16_t> wholeRender(const Song& song)
-{
-    restartRandom();
-    Sequencer sequencer;
-    const RenderOutput output = sequencer.start(song);
-    while (stepRow(sequencer, output.samples, output)) {
-    }
-    return {output.samples, output.samples + output.sampleCount};
-}
-
-// From row `row` to the end, as the cursor renders it from there (in runs
-// of at most `run` rows).
-std::vector<std::int16_t> renderFrom(SongCursor& cursor, std::uint32_t row, std::uint32_t run = 1)
-{
-    cursor.seek(row);
-    while (stepOn(cursor, run)) {
-    }
-    const std::uint64_t from = cursor.timeline().sampleOf(cursor.timeline().positionOfRow(row));
-    return {cursor.samples() + from, cursor.samples() + cursor.totalSamples()};
-}
-
-std::vector<std::int16_t> tail(const std::vector<std::int16_t>& samples, const SongTimeline& timeline, std::uint32_t row)
-{
-    return {samples.begin() + static_cast<long>(std::uint64_t{row} * timeline.rowSamples()), samples.end()};
-}
+using namespace cursor_renders;
 
 // A point before every row, so that every row tried resumes from its own.
 constexpr std::uint32_t everyRow = 1;

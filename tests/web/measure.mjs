@@ -3,12 +3,16 @@
 // real time), the time from a piano key to its first sound leaving the
 // sound output, the time from an edit to the edited song leaving the output
 // (applied, and typed on the grid), and how soon an edit in the text box of
-// the master volume and of the pattern playing at order entries 0, 6 and 12
-// is heard after the last keystroke (the editor's typing pause included),
-// and how soon previous, next and a seek are heard. Needs the page built
-// (scripts/web.sh --build):
+// the master volume and of the pattern playing at order entries 0, 6, 10
+// and 12 is heard after the last keystroke (the editor's typing pause
+// included), and how soon previous, next and a seek are heard. Entry 10
+// plays the pattern that entry 0 plays: an edit of it changes rows at the
+// song's start too. Needs the page built (scripts/web.sh --build):
 //
-//   node tests/web/measure.mjs [RUNS]
+//   node tests/web/measure.mjs [RUNS [PART...]]
+//
+// PART names what to measure, all of it when none is given: first-sound,
+// render-speed, key-to-sound, edit-to-ear, jumps-and-text-edits.
 //
 // The first sound is when the sound output starts to play the song
 // (AudioWorklet), in ms from the start of navigation. A key's sound is its
@@ -24,6 +28,8 @@ import {openBrowser, openPage, sourceDir} from './browser.mjs';
 import {logWhatIsHeard, playAt, timeEditHeard, timeUntilHeard, withPatternEdited} from './heard.mjs';
 
 const runs = Number(process.argv[2] || 5);
+const parts = process.argv.slice(3);
+const measuring = (part) => parts.length === 0 || parts.includes(part);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const list = (values) => values.map((ms) => ms.toFixed(0)).join(', ');
 const report = (what, values) => console.log(`${what}: median ${median(values).toFixed(0)} ms (runs: ${list(values)})`);
@@ -93,7 +99,7 @@ async function keyToSound() {
 async function editToEar() {
   const page = await openPage(session);
   page.on('crash', () => console.log('the page crashed'));
-  for (const entry of [0, 6, 12]) {
+  for (const entry of [0, 6, 10, 12]) {
     const applied = [];
     const typed = [];
     const pianoBefore = (await page.evaluate(() => window.vornel.keyToSound())).times.length;
@@ -165,7 +171,7 @@ async function jumpsAndTextEdits() {
                        : Infinity);
       await page.waitForTimeout(500);
     }
-    for (const entry of [0, 6, 12]) {
+    for (const entry of [0, 6, 10, 12]) {
       const there = await reached(entry, 24);
       let text = (await page.inputValue('#editor')).replace(/^volume \d+$/m, `volume ${81 + entry + run}`);
       note(`edit of the master volume at entry ${entry}`, there ? await orNever(timeEditHeard(page, text)) : Infinity);
@@ -178,11 +184,11 @@ async function jumpsAndTextEdits() {
 }
 
 try {
-  await firstSound();
-  await renderSpeed();
-  await keyToSound();
-  await editToEar();
-  await jumpsAndTextEdits();
+  if (measuring('first-sound')) await firstSound();
+  if (measuring('render-speed')) await renderSpeed();
+  if (measuring('key-to-sound')) await keyToSound();
+  if (measuring('edit-to-ear')) await editToEar();
+  if (measuring('jumps-and-text-edits')) await jumpsAndTextEdits();
 } finally {
   await session.close();
 }

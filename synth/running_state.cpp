@@ -1,0 +1,68 @@
+#include "synth/running_state.h"
+
+#include <cstring>
+
+#include "synth/envelopes.h"
+#include "synth/oscillator.h"
+
+namespace {
+
+// Bit for bit: NaNs of one pattern are alike, +0 and -0 are not.
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool sameNodeState(const Instrument& a, const Instrument& b)
+{
+    switch (a.typeCode) {
+    case TypeCode::adsr: {
+        const auto& x = static_cast<const Instrument_ADSR&>(a);
+        const auto& y = static_cast<const Instrument_ADSR&>(b);
+        return sameBits(x.currentLevel, y.currentLevel) && sameBits(x.attackStep, y.attackStep) &&
+               sameBits(x.decayStep, y.decayStep) && sameBits(x.releaseStep, y.releaseStep) &&
+               x.elapsed == y.elapsed;
+    }
+    case TypeCode::interp: {
+        const auto& x = static_cast<const Instrument_Interp&>(a);
+        const auto& y = static_cast<const Instrument_Interp&>(b);
+        return x.segment == y.segment && x.segmentLength == y.segmentLength &&
+               x.segmentElapsed == y.segmentElapsed && sameBits(x.currentValue, y.currentValue) &&
+               sameBits(x.segmentStep, y.segmentStep);
+    }
+    case TypeCode::sine:
+    case TypeCode::saw:
+    case TypeCode::triangle:
+    case TypeCode::square: {
+        const auto& x = static_cast<const Instrument_Osc&>(a);
+        const auto& y = static_cast<const Instrument_Osc&>(b);
+#if VORNEL_BLOCK_RENDERING
+        if (!x.sameLeftBehind(y)) {
+            return false;
+        }
+#endif
+        return sameBits(x.phases, y.phases);
+    }
+    default:
+        return true;  // pitch, sum, amplify and noise carry nothing from sample to sample
+    }
+}
+
+}  // namespace
+
+bool sameRunningState(const Instrument* a, const Instrument* b)
+{
+    if (a == nullptr || b == nullptr) {
+        return a == b;
+    }
+    if (a->typeCode != b->typeCode || !sameNodeState(*a, *b)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a->inputs.size(); ++i) {
+        if (!sameRunningState(a->inputs[i], b->inputs[i])) {
+            return false;
+        }
+    }
+    return true;
+}
