@@ -84,6 +84,22 @@ std::unique_ptr<Song> edited(Edit edit, std::uint32_t entry)
     return song;
 }
 
+// From `change` read, as an edit of the song `playing` plays, to it
+// standing half way through `entry`; the rows rendered on the way counted.
+void timeEdit(benchmark::State& state, const Song& change, const SongCursor& playing, std::uint32_t entry)
+{
+    const std::uint32_t heard = halfWayThrough(playing.timeline(), entry);
+    std::uint64_t rows = 0;
+    for (auto _ : state) {
+        SongCursor cursor;
+        cursor.startEdited(change, playing);
+        cursor.seek(heard);
+        rows = cursor.rowsRendered();
+        benchmark::DoNotOptimize(cursor.renderedTo());
+    }
+    state.counters["rows_rendered"] = static_cast<double>(rows);
+}
+
 // From the edited song read to it standing at the row heard, half way
 // through entry 0, 6 or 12: what an edit costs before it can be heard.
 void editToResume(benchmark::State& state, Edit edit)
@@ -92,16 +108,7 @@ void editToResume(benchmark::State& state, Edit edit)
     const auto entry = static_cast<std::uint32_t>(state.range(0));
     const auto playing = playedThrough(*song);
     const auto change = edited(edit, entry);
-    const std::uint32_t heard = halfWayThrough(playing->timeline(), entry);
-    std::uint64_t rows = 0;
-    for (auto _ : state) {
-        SongCursor cursor;
-        cursor.startEdited(*change, *playing);
-        cursor.seek(heard);
-        rows = cursor.rowsRendered();
-        benchmark::DoNotOptimize(cursor.renderedTo());
-    }
-    state.counters["rows_rendered"] = static_cast<double>(rows);
+    timeEdit(state, *change, *playing, entry);
 }
 
 void BM_EditInstrumentToResume(benchmark::State& state)
@@ -131,16 +138,7 @@ void BM_EditRepeatedPatternToResume(benchmark::State& state)
     PatternCell& cell = change->patterns[0]->tracks[2][1];
     cell.note = 60;
     cell.instrumentNumber = 2;
-    const std::uint32_t heard = halfWayThrough(playing->timeline(), entry);
-    std::uint64_t rows = 0;
-    for (auto _ : state) {
-        SongCursor cursor;
-        cursor.startEdited(*change, *playing);
-        cursor.seek(heard);
-        rows = cursor.rowsRendered();
-        benchmark::DoNotOptimize(cursor.renderedTo());
-    }
-    state.counters["rows_rendered"] = static_cast<double>(rows);
+    timeEdit(state, *change, *playing, entry);
 }
 BENCHMARK(BM_EditRepeatedPatternToResume)->ArgName("entry")->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,6 +6,7 @@
 
 #include "song/song_limits.h"
 #include "song/song_position.h"
+#include "synth/same_trees.h"
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
 #include "synth/simple_nodes.h"
@@ -93,18 +94,7 @@ void nextRow(const SongTimeline& timeline, SongPosition& position)
 
 bool sameInstrumentTree(const Instrument* a, const Instrument* b)
 {
-    if (a == nullptr || b == nullptr) {
-        return a == b;
-    }
-    if (a->typeCode != b->typeCode || !sameParameters(*a, *b)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a->inputs.size(); ++i) {
-        if (!sameInstrumentTree(a->inputs[i], b->inputs[i])) {
-            return false;
-        }
-    }
-    return true;
+    return sameTrees(a, b, sameParameters);
 }
 
 std::uint32_t rowsRenderedAlike(const Song& original, const Song& edited)

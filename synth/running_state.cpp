@@ -4,6 +4,7 @@
 
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
+#include "synth/same_trees.h"
 
 namespace {
 
@@ -53,16 +54,5 @@ bool sameNodeState(const Instrument& a, const Instrument& b)
 
 bool sameRunningState(const Instrument* a, const Instrument* b)
 {
-    if (a == nullptr || b == nullptr) {
-        return a == b;
-    }
-    if (a->typeCode != b->typeCode || !sameNodeState(*a, *b)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a->inputs.size(); ++i) {
-        if (!sameRunningState(a->inputs[i], b->inputs[i])) {
-            return false;
-        }
-    }
-    return true;
+    return sameTrees(a, b, sameNodeState);
 }

@@ -9,13 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <string_view>
 #include <vector>
 
 #include "sequencer/sequencer.h"
 #include "song/song_reader.h"
-#include "song/song_text.h"
-#include "song/song_writer.h"
+#include "support/block_from_text.h"
 #include "support/three_patterns.h"
 #include "synth/random.h"
 #include "vornel/vornel.h"
@@ -62,14 +60,6 @@ namespace {
 
 constexpr std::uint32_t samplesPerRow = 6 * 882;  // tempo 125
 
-std::vector<std::uint8_t> blockOf(std::string_view text)
-{
-    SongRecords records;
-    TextError error;
-    EXPECT_TRUE(parseSongText(text, records, error)) << error.message;
-    return encodeBlock(records);
-}
-
 std::vector<std::int16_t> wholeRender(const std::vector<std::uint8_t>& block)
 {
     SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
@@ -110,7 +100,7 @@ std::vector<std::int16_t> renderRest(vornel_song* song, std::size_t count, long 
 
 TEST(VornelLibraryOutOfMemory, AfterAFailedRenderOnlyASeekGoesOnAndItGoesOnExactly)
 {
-    const auto block = blockOf(threePatterns);
+    const auto block = blockFromText(threePatterns);
     const std::vector<std::int16_t> whole = wholeRender(block);
     // Places to seek to after the failure, as order entry, row and the row
     // counted through the song: the start, a row the failed render may have

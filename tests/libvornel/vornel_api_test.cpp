@@ -17,20 +17,13 @@
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+#include "support/block_from_text.h"
 #include "support/three_patterns.h"
 #include "synth/random.h"
 
 namespace {
 
 constexpr std::uint32_t samplesPerRow = 6 * 882;  // tempo 125
-
-std::vector<std::uint8_t> blockOf(std::string_view text)
-{
-    SongRecords records;
-    TextError error;
-    EXPECT_TRUE(parseSongText(text, records, error)) << error.message;
-    return encodeBlock(records);
-}
 
 std::string withTempo(std::string_view text, const char* tempo)
 {
@@ -97,9 +90,9 @@ std::vector<std::int16_t> slice(const std::vector<std::int16_t>& samples, std::s
 
 TEST(VornelLibrary, OpensASongOrSaysWhyNot)
 {
-    const auto good = blockOf(threePatterns);
+    const auto good = blockFromText(threePatterns);
     const auto cut = std::vector<std::uint8_t>(good.begin(), good.begin() + 40);
-    const auto tempo0 = blockOf(withTempo(threePatterns, "tempo 0  "));
+    const auto tempo0 = blockFromText(withTempo(threePatterns, "tempo 0  "));
     struct Case {
         const char* name;
         const void* block;
@@ -133,7 +126,7 @@ TEST(VornelLibrary, OpensASongOrSaysWhyNot)
 
 TEST(VornelLibrary, RendersTheEngineSamplesInPiecesOfAnySize)
 {
-    const auto block = blockOf(threePatterns);
+    const auto block = blockFromText(threePatterns);
     const auto whole = engineRender(block);
     for (std::size_t piece : {std::size_t{1}, std::size_t{777}, std::size_t{samplesPerRow}, whole.size() + 5}) {
         OpenSong song(block);
@@ -146,7 +139,7 @@ TEST(VornelLibrary, RendersTheEngineSamplesInPiecesOfAnySize)
 
 TEST(VornelLibrary, SongsSideBySideEachKeepTheirOwnNoise)
 {
-    const auto block = blockOf(threePatterns);
+    const auto block = blockFromText(threePatterns);
     const auto whole = engineRender(block);
     OpenSong first(block);
     OpenSong second(block);
@@ -165,7 +158,7 @@ TEST(VornelLibrary, SongsSideBySideEachKeepTheirOwnNoise)
 
 TEST(VornelLibrary, SeekGoesOnAsTheWholeRenderDoes)
 {
-    const auto block = blockOf(threePatterns);
+    const auto block = blockFromText(threePatterns);
     const auto whole = engineRender(block);
     OpenSong song(block);
     // Forward, backward, to the row the song is at, inside a pattern that
@@ -193,7 +186,7 @@ TEST(VornelLibrary, SeekGoesOnAsTheWholeRenderDoes)
 
 TEST(VornelLibrary, MuteAndSoloAsTheEngineMixesThem)
 {
-    const auto block = blockOf(threePatterns);
+    const auto block = blockFromText(threePatterns);
     // Channels 1 to 8 here, 0 to 7 in the engine.
     ChannelMix secondMuted;
     secondMuted.setMuted(1, true);

@@ -13,16 +13,7 @@
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
-
-inline std::vector<std::uint8_t> blockFromText(const std::string& text)
-{
-    SongRecords records;
-    TextError error;
-    if (!parseSongText(text, records, error)) {
-        throw std::runtime_error("test song, line " + std::to_string(error.line) + ": " + error.message);
-    }
-    return encodeBlock(records);
-}
+#include "support/block_from_text.h"
 
 // One tone held from the first row to the end, so that every row of the
 // song holds sound: `rows` rows at `tempo`.

@@ -13,6 +13,7 @@
 #include "sequencer/sequencer.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+#include "support/block_from_text.h"
 #include "web/web_player.h"
 
 namespace {
@@ -30,18 +31,10 @@ volume 200
 
 constexpr std::uint32_t samplesPerRow = 6 * 882;  // tempo 125
 
-std::vector<std::uint8_t> blockOf(const std::string& text)
-{
-    SongRecords records;
-    TextError error;
-    EXPECT_TRUE(parseSongText(text, records, error)) << error.message;
-    return encodeBlock(records);
-}
-
 // The song's samples of a pattern of `rows` rows.
 std::vector<std::int16_t> songSamples(const std::string& pattern)
 {
-    const std::vector<std::uint8_t> block = blockOf(std::string(instruments) + pattern + "order 0\n");
+    const std::vector<std::uint8_t> block = blockFromText(std::string(instruments) + pattern + "order 0\n");
     WebPlayer player;
     EXPECT_TRUE(player.load(block.data(), block.size(), SongForm::block)) << player.error();
     while (player.step()) {
@@ -63,7 +56,7 @@ std::vector<std::int16_t> voiceSamples(JamVoices& voices, std::uint32_t id, std:
 
 void loadInstruments(JamVoices& voices)
 {
-    const std::vector<std::uint8_t> block = blockOf(std::string(instruments) + "pattern 0 rows=1\norder 0\n");
+    const std::vector<std::uint8_t> block = blockFromText(std::string(instruments) + "pattern 0 rows=1\norder 0\n");
     ASSERT_TRUE(voices.load(block.data(), block.size()));
 }
 
