@@ -2,23 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "song/song_limits.h"
 #include "song/song_position.h"
-#include "synth/same_trees.h"
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
+#include "synth/same_bits.h"
+#include "synth/same_trees.h"
 #include "synth/simple_nodes.h"
 
 namespace {
-
-// Bit for bit: NaNs of one pattern are alike, +0 and -0 are not.
-template <class T>
-bool sameBits(const T& a, const T& b)
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 // The parameters the song block gives each kind; running state is set by
 // reset and plays no part.

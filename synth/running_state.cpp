@@ -1,19 +1,11 @@
 #include "synth/running_state.h"
 
-#include <cstring>
-
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
+#include "synth/same_bits.h"
 #include "synth/same_trees.h"
 
 namespace {
-
-// Bit for bit: NaNs of one pattern are alike, +0 and -0 are not.
-template <class T>
-bool sameBits(const T& a, const T& b)
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 bool sameNodeState(const Instrument& a, const Instrument& b)
 {

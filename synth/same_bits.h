@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstring>
+
+// Bit for bit: NaNs of one pattern are alike, +0 and -0 are not. For
+// comparing what the engine stores (floats, records of them) exactly.
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
