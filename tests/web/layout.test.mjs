@@ -99,7 +99,10 @@ describe('the layout', {timeout: 300000}, () => {
     // How far the numbers fall short of the box's bottom (px; 0 when they
     // reach it or show the text's last line).
     const short = () => page.evaluate(async () => {
-      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      // A change of size is seen by the box's observer after layout, which
+      // numbers the lines a frame later: three frames cover both.
+      const frame = () => new Promise((done) => requestAnimationFrame(done));
+      for (let i = 0; i < 3; i++) await frame();
       const gutter = document.getElementById('line-numbers');
       const lines = document.getElementById('editor').value.split('\n').length;
       if (gutter.textContent.endsWith(`\n${lines}`)) return 0;
