@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <exception>
 
 #include "sequencer/effect_hooks.h"
 #include "sequencer/sequencer.h"
@@ -231,9 +232,22 @@ void BlockRenderer::renderSpan(Sequencer& sequencer, int first, int last, Span s
         workspaces_[0].channels.insert(workspaces_[0].channels.end(), workspaces_[1].channels.begin(),
                                        workspaces_[1].channels.end());
     }
+    // However the owner's part ends (an allocation may fail), the helper's
+    // is over before the span is left.
+    struct Joined {
+        HelperThread& helper;
+        bool helped;
+        ~Joined()
+        {
+            if (helped) {
+                helper.wait();
+            }
+        }
+    } joined{helper_, helped};
     renderWorkspace(workspaces_[0], row, span);
     if (helped) {
         helper_.wait();
+        helper_.rethrowFailure();
     }
     mixSpan(sequencer, row, first, last, span);
 }
@@ -404,7 +418,13 @@ std::uint32_t BlockRenderer::renderAhead(Sequencer& sequencer, std::uint32_t row
         times.audio += secondsSince(started);
         if (helped) {
             std::unique_lock<std::mutex> lock(progressMutex_);
-            progressChanged_.wait(lock, [&] { return helperRendered_ > rendered; });
+            progressChanged_.wait(lock, [&] { return helperRendered_ > rendered || helperFailed_; });
+            if (helperRendered_ <= rendered) {
+                // The helper's row failed: what it threw ends the run here.
+                lock.unlock();
+                ending.finish();
+                helper_.rethrowFailure();
+            }
         }
         started = std::chrono::steady_clock::now();
         mixSpan(sequencer, row, 0, channelCount, Span{0, Sequencer::ticksPerRow});
@@ -417,8 +437,10 @@ std::uint32_t BlockRenderer::renderAhead(Sequencer& sequencer, std::uint32_t row
         }
     }
     // A run cut short leaves the helper on a row planned beyond it: its
-    // counts are read once it has let go.
+    // counts are read once it has let go, and a failure of that row ends
+    // the run as any other.
     ending.finish();
+    helper_.rethrowFailure();
     learnFromRun(rendered, helped, times);
     return rendered;
 }
@@ -428,6 +450,7 @@ bool BlockRenderer::startRun(Sequencer& sequencer, std::uint32_t rows)
     shareOutAhead(sequencer);
     planned_ = 0;
     helperRendered_ = 0;
+    helperFailed_ = false;
     planningDone_ = false;
     helperSeconds_ = 0.0;
     const bool helped = !workspaces_[1].channels.empty() && helper_.start(helperJob, this);
@@ -519,6 +542,21 @@ void BlockRenderer::helperJob(void* renderer)
 
 void BlockRenderer::renderHelperRows()
 {
+    // Should a row fail (memory), the owner waiting for it is let go; the
+    // helper thread hands it what was thrown.
+    struct LetOwnerGo {
+        BlockRenderer& renderer;
+        ~LetOwnerGo()
+        {
+            if (std::uncaught_exceptions() > 0) {
+                {
+                    std::lock_guard<std::mutex> lock(renderer.progressMutex_);
+                    renderer.helperFailed_ = true;
+                }
+                renderer.progressChanged_.notify_all();
+            }
+        }
+    } letOwnerGo{*this};
     const Span wholeRow{0, Sequencer::ticksPerRow};
     for (std::uint32_t row = 0;; ++row) {
         {

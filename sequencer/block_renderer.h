@@ -244,6 +244,7 @@ private:
     std::condition_variable progressChanged_;
     std::uint32_t planned_ = 0;
     std::uint32_t helperRendered_ = 0;
+    bool helperFailed_ = false;  // a row of the helper's threw
     bool planningDone_ = false;
     double helperSeconds_ = 0.0;  // on audio, in the run of rows
     // The owner's time on the plan and the mix over the two threads' time

@@ -28,6 +28,7 @@ bool HelperThread::start(void (*job)(void*), void* context)
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = job;
         context_ = context;
+        failure_ = nullptr;
         busy_ = true;
     }
     changed_.notify_all();
@@ -40,6 +41,18 @@ void HelperThread::wait()
     changed_.wait(lock, [this] { return !busy_; });
 }
 
+void HelperThread::rethrowFailure()
+{
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure.swap(failure_);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 void HelperThread::loop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -49,8 +62,15 @@ void HelperThread::loop()
             return;
         }
         lock.unlock();
-        job_(context_);
+        // A job that throws ends; what it threw waits for the owner.
+        std::exception_ptr failure;
+        try {
+            job_(context_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         lock.lock();
+        failure_ = failure;
         busy_ = false;
         changed_.notify_all();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -19,8 +20,12 @@ public:
     // Starts job(context) on the helper thread; false when no thread could
     // be started (the caller then does the job's work itself).
     bool start(void (*job)(void*), void* context);
-    // Returns once the job started last has finished.
+    // Returns once the job started last has finished (never throws, so an
+    // owner may wait while it unwinds).
     void wait();
+    // After wait(): throws on the owner's thread what the job threw, if it
+    // ended by an exception (memory ran out), once.
+    void rethrowFailure();
 
 private:
     void loop();
@@ -30,6 +35,7 @@ private:
     std::condition_variable changed_;
     void (*job_)(void*) = nullptr;
     void* context_ = nullptr;
+    std::exception_ptr failure_;
     bool busy_ = false;
     bool stopping_ = false;
 };

@@ -1,14 +1,18 @@
-// The C library after memory ran out while rendering: the song hands out
-// nothing more until a seek puts it back at a place it knows exactly, and
-// from there every sample is the whole render's. This program replaces the
+// The C library after memory ran out while rendering, on the caller's
+// thread or on the renderer's helper thread: the song hands out nothing
+// more until a seek puts it back at a place it knows exactly, and from
+// there every sample is the whole render's. This program replaces the
 // global operator new with one that can fail a chosen allocation of the
-// calling thread (the helper thread's own allocations always succeed).
+// calling thread, or the next allocation of any other thread.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "sequencer/sequencer.h"
@@ -26,6 +30,11 @@ thread_local long allocationsBeforeFailure = -1;
 
 void failAllocation(long after) { allocationsBeforeFailure = after; }
 
+// The thread whose next allocation is not to fail when set: the next
+// allocation of any other thread fails.
+std::atomic<bool> failOnAnotherThread{false};
+std::thread::id sparedThread;
+
 // Out of line, so that the compiler does not pair the free with a new.
 [[gnu::noinline]] void release(void* memory) { std::free(memory); }
 
@@ -33,6 +42,10 @@ void failAllocation(long after) { allocationsBeforeFailure = after; }
 
 void* operator new(std::size_t size)
 {
+    if (failOnAnotherThread.load() && std::this_thread::get_id() != sparedThread &&
+        failOnAnotherThread.exchange(false)) {
+        throw std::bad_alloc();
+    }
     if (allocationsBeforeFailure == 0) {
         allocationsBeforeFailure = -1;
         throw std::bad_alloc();
@@ -135,4 +148,45 @@ TEST(VornelLibraryOutOfMemory, AfterAFailedRenderOnlyASeekGoesOnAndItGoesOnExact
     }
     // The allocations of the rows were reached, not only those after.
     EXPECT_GT(failures, 10);
+}
+
+TEST(VornelLibraryOutOfMemory, AFailureOnTheHelperThreadEndsTheRenderAsOneOnTheCallersThreadDoes)
+{
+    if (Sequencer::machineRenderThreads() < 2) {
+        GTEST_SKIP() << "the library renders on one thread on this machine";
+    }
+    // Every channel plays a tree too large for the scratch memory the
+    // renderer starts with, so the helper thread allocates as it renders.
+    std::string tree = "osc sine freq=440";
+    for (int k = 1; k <= 14; ++k) {
+        tree += " h" + std::to_string(k) + "=0.01";
+    }
+    tree += " { 1: pitch }";
+    std::string sum = "sum gain=1 {";
+    for (int i = 0; i < 4; ++i) {
+        sum += " " + std::to_string(i) + ": " + tree;
+    }
+    sum += " }";
+    std::string sums = "sum gain=1 {";
+    for (int i = 0; i < 4; ++i) {
+        sums += " " + std::to_string(i) + ": " + sum;
+    }
+    sums += " }";
+    const auto block = blockFromText("instrument 1 = sum gain=1 { 0: " + sums + " 1: " + sums + " 2: " + sums +
+                                     " 3: " + sums + " }\npattern 0 rows=8\n00 | A-4 01 | C-4 01 | E-4 01 | G-4 01 "
+                                     "| A-3 01 | C-3 01 | E-3 01 | G-3 01\ntempo 1000\nvolume 40\norder 0\n");
+    const std::vector<std::int16_t> whole = wholeRender(block);
+    vornel_song* song = vornel_open(block.data(), block.size(), nullptr, nullptr, 0);
+    ASSERT_NE(song, nullptr);
+    sparedThread = std::this_thread::get_id();
+    failOnAnotherThread = true;
+    const std::vector<std::int16_t> beforeFailure = renderRest(song, whole.size());
+    const bool failed = !failOnAnotherThread.exchange(false);
+    ASSERT_TRUE(failed) << "the helper thread allocated nothing";
+    EXPECT_LT(beforeFailure.size(), whole.size());
+    std::int16_t spare = 0;
+    EXPECT_EQ(vornel_render(song, &spare, 1), 0u) << "rendered on after the helper's failure";
+    ASSERT_EQ(vornel_seek(song, 0, 0), VORNEL_OK);
+    EXPECT_EQ(renderRest(song, whole.size()), whole);
+    vornel_close(song);
 }
