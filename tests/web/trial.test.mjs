@@ -149,7 +149,12 @@ describe('the trial', {timeout: 300000}, () => {
 
   test('a file that is no song is named before anything is asked, where it is seen', async () => {
     await page.evaluate((text) => window.vornel.edit(text), `${SONG}# unsaved\n`);
+    // A window narrow and low enough that the panels stand under the grid
+    // and the page scrolls the message line out of view.
+    await page.setViewportSize({width: 1000, height: 600});
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    assert.ok(await page.evaluate(() => document.getElementById('message').getBoundingClientRect().bottom <= 0),
+      'the message line is scrolled out of view');
     for (const [name, bytes, said] of [
       ['red.png', PNG, 'red.png is a PNG image, not a song text or block.'],
       ['noise.dat', Buffer.from([0x03, 0x50, 0x00, 0xff, 0x12]), /^noise\.dat is not a song text or block \(.+\)\.$/],
@@ -162,13 +167,14 @@ describe('the trial', {timeout: 300000}, () => {
       assert.equal(await page.textContent('#message'), toast);
       assert.equal(await page.isVisible('#confirm'), false);
       const box = await page.locator('#toast').boundingBox();
-      assert.ok(box.y > 0 && box.y + box.height <= 800, 'the toast is in the window');
+      assert.ok(box.y > 0 && box.y + box.height <= 600, 'the toast is in the window');
     }
     assert.match(await pageText(page), /# unsaved\n$/);
     // A song still asks first.
     await drop(page, 'song.txt', Buffer.from(SONG));
     await answer(page, 'no');
     await page.evaluate(() => window.scrollTo(0, 0));
+    await page.setViewportSize({width: 1280, height: 800});
   });
 
   test('the pattern loop goes with the song it looped, and a new song\'s hint once it is followed', async () => {
