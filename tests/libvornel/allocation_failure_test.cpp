@@ -38,36 +38,75 @@ std::thread::id sparedThread;
 // Out of line, so that the compiler does not pair the free with a new.
 [[gnu::noinline]] void release(void* memory) { std::free(memory); }
 
-}  // namespace
-
-void* operator new(std::size_t size)
+// Whether this allocation is the one to fail.
+bool failsNow()
 {
     if (failOnAnotherThread.load() && std::this_thread::get_id() != sparedThread &&
         failOnAnotherThread.exchange(false)) {
-        throw std::bad_alloc();
+        return true;
     }
     if (allocationsBeforeFailure == 0) {
         allocationsBeforeFailure = -1;
-        throw std::bad_alloc();
+        return true;
     }
     if (allocationsBeforeFailure > 0) {
         --allocationsBeforeFailure;
     }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
+    return false;
+}
+
+}  // namespace
+
+// Every form of new and delete is replaced, so that what one allocates the
+// other releases (the sanitizers check that they pair up).
+void* operator new(std::size_t size)
+{
+    if (!failsNow()) {
+        if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+            return memory;
+        }
     }
     throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept
+void* operator new(std::size_t size, std::align_val_t alignment)
 {
-    release(memory);
+    const auto align = static_cast<std::size_t>(alignment);
+    if (!failsNow()) {
+        if (void* memory = std::aligned_alloc(align, (std::max<std::size_t>(size, 1) + align - 1) / align * align)) {
+            return memory;
+        }
+    }
+    throw std::bad_alloc();
 }
 
-void operator delete(void* memory, std::size_t) noexcept
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return operator new(size, alignment); }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    release(memory);
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
+
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept
+{
+    return operator new(size, nothrow);
+}
+
+void operator delete(void* memory) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { release(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete[](void* memory) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { release(memory); }
 
 namespace {
 
