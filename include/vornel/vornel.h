@@ -68,7 +68,10 @@ uint32_t vornel_length(const vornel_song* song);
 
 /*
  * Renders the song's next samples into `samples`, at most `count`; returns
- * how many, fewer than `count` only at the song's end (0 from then on).
+ * how many, fewer than `count` only at the song's end (0 from then on) or
+ * when memory ran out while rendering: then 0 from then on, until
+ * vornel_seek puts the song at a place again (every sample after it is
+ * exact again).
  */
 size_t vornel_render(vornel_song* song, int16_t* samples, size_t count);
 
