@@ -1,6 +1,7 @@
 #include "sequencer/helper_thread.h"
 
 #include <system_error>
+#include <utility>
 
 HelperThread::~HelperThread()
 {
@@ -46,7 +47,7 @@ void HelperThread::rethrowFailure()
     std::exception_ptr failure;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        failure.swap(failure_);
+        failure = std::exchange(failure_, nullptr);
     }
     if (failure) {
         std::rethrow_exception(failure);
