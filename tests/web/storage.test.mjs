@@ -105,6 +105,12 @@ describe('tabs of one browser', {timeout: 300000}, () => {
     await window.vornel.pause();
     await window.vornel.edit(text);
   }, text);
+  // A song is kept a moment after its last change: waits until the songs of
+  // these tempos are in the browser's storage.
+  const kept = (page, ...tempos) => page.waitForFunction((tempos) => {
+    const songs = Object.keys(localStorage).map((key) => localStorage.getItem(key));
+    return tempos.every((tempo) => songs.some((song) => song.includes(`tempo ${tempo}\\n`)));
+  }, tempos);
   const reload = async (page) => {
     await page.reload();
     await page.evaluate(() => window.vornel.ready);
@@ -118,7 +124,7 @@ describe('tabs of one browser', {timeout: 300000}, () => {
     await edit(second, withTempo(102));
     await edit(first, withTempo(103));
     await edit(second, withTempo(104));
-    await first.waitForTimeout(500);  // both written
+    await kept(first, 103, 104);
     await reload(first);
     assert.equal(await pageText(first), withTempo(103), 'the first tab lost its work to the second');
     await reload(second);
@@ -134,13 +140,14 @@ describe('tabs of one browser', {timeout: 300000}, () => {
   test('a tab opened as a copy of another (with its session storage) keeps its song apart', async () => {
     const first = await openTab(context, session.url);
     await edit(first, withTempo(111));
+    await kept(first, 111);  // the copy is made once the song is kept
     const [copy] = await Promise.all([context.waitForEvent('page'), first.evaluate((url) => { window.open(url); }, session.url)]);
     await copy.waitForFunction(() => window.vornel && window.vornel.ready);
     await copy.evaluate(() => window.vornel.ready);
     assert.equal(await pageText(copy), withTempo(111));
     await edit(copy, withTempo(112));
     await edit(first, withTempo(113));
-    await first.waitForTimeout(500);
+    await kept(first, 112, 113);
     await reload(copy);
     assert.equal(await pageText(copy), withTempo(112), 'the copy lost its work to the tab it came from');
     await reload(first);
