@@ -4,7 +4,7 @@
 // (a mix beyond the 16-bit range, heard as distortion) are shown beside the
 // compile state, with a level meter.
 
-const PAUSE_MS = 1000;  // quiet after a compile before the song is measured
+const PAUSE_MS = 2000;  // quiet after a compile before the song is measured
 
 // A peak (the largest magnitude of a 16-bit sample, 0 to 32768) as the
 // terminal writes it: "-8.1 dBFS".
