@@ -119,6 +119,7 @@ describe('tabs of one browser', {timeout: 300000}, () => {
   test('each keep their own song; a new tab starts from the newest', async () => {
     const first = await openTab(context, session.url);
     await edit(first, withTempo(101));
+    await kept(first, 101);
     const second = await openTab(context, session.url);
     assert.equal(await pageText(second), withTempo(101), 'a new tab starts from the newest song');
     await edit(second, withTempo(102));
