@@ -6,6 +6,7 @@
 #include "sequencer/note_state.h"
 #include "synth/full_turn.h"
 #include "synth/phase_sine.h"
+#include "synth/same_bits.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void Vibra::onSample(NoteState& state) {
 bool Vibra::sameState(const Vibra& other) const {
     const float mine[] = {phase, phaseStep, depth, sinePhase_, sine_};
     const float theirs[] = {other.phase, other.phaseStep, other.depth, other.sinePhase_, other.sine_};
-    return std::memcmp(mine, theirs, sizeof mine) == 0;
+    return sameBits(mine, theirs);
 }
 
 float Vibra::sineOf(float angle) {

@@ -1,21 +1,12 @@
 // Whether two resume points hold the same state, bit for bit: the test that
 // lets an edited song's render take up the points of the song before it.
 
-#include <cstring>
-
 #include "sequencer/resume_point.h"
 #include "song/song_difference.h"
 #include "synth/running_state.h"
+#include "synth/same_bits.h"
 
 namespace {
-
-// Bit for bit: NaNs of one pattern are alike, +0 and -0 are not.
-template <class T>
-bool sameBits(const T& a, const T& b)
-{
-    static_assert(sizeof(T) == 4, "a float or a 32-bit whole number");
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 // Which of the state's own effects a slot holds: 1 to 7, 0 for none.
 int effectIn(const PlayEffect* slot, const NoteState& state)

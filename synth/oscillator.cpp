@@ -10,6 +10,7 @@
 #include "synth/block.h"
 #endif
 #include "synth/phase_sine.h"
+#include "synth/same_bits.h"
 #include "synth/truncate.h"
 #include "synth/waveforms.h"
 
@@ -273,7 +274,7 @@ bool Instrument_Osc::sameLeftBehind(const Instrument_Osc& other) const
     for (std::uint32_t r = 0; r < pendingRunCount_; ++r) {
         const FactorRun& x = pendingRuns_[r];
         const FactorRun& y = other.pendingRuns_[r];
-        if (std::memcmp(&x.factor, &y.factor, sizeof(float)) != 0 || x.samples != y.samples) {
+        if (!sameBits(x.factor, y.factor) || x.samples != y.samples) {
             return false;
         }
     }

@@ -3,7 +3,8 @@
 #include <cstring>
 
 // Bit for bit: NaNs of one pattern are alike, +0 and -0 are not. For
-// comparing what the engine stores (floats, records of them) exactly.
+// comparing what the engine stores (floats, arrays of them, whole numbers)
+// exactly; not for types with padding.
 template <class T>
 bool sameBits(const T& a, const T& b)
 {
