@@ -1,7 +1,5 @@
 #include "sequencer/edit_chase.h"
 
-#include <algorithm>
-
 #include "song/song_position.h"
 
 EditChase::EditChase(const Song& original, const Song& edited, const ResumeTrail& previous)
@@ -16,9 +14,16 @@ bool EditChase::meet(const ResumePoint& point, ResumeTrail& trail) const
         return false;
     }
     // A point at the differing row itself serves: the rows before it render
-    // alike. One at the song's end would stand past its last row (the point
-    // compared stands before a row, so the song has one).
-    const std::uint32_t last = std::min(differing_.next(point.row()), editedRows_ - 1);
-    trail.takeUp(previous_, point.row() + 1, last);
+    // alike.
+    trail.takeUp(previous_, point.row() + 1, lastServing(differing_.next(point.row())));
     return true;
+}
+
+void EditChase::takeUpAlike(ResumeTrail& trail) const
+{
+    const std::uint32_t alike = differing_.next(0);
+    if (alike > 0) {
+        trail = previous_;
+        trail.keepUpTo(lastServing(alike));
+    }
 }

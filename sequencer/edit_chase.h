@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -22,9 +23,10 @@ public:
     // reference to either song.
     EditChase(const Song& original, const Song& edited, const ResumeTrail& previous);
 
-    // Rows from the first that render alike: the old points up to here serve
-    // the edited song without a look at its state.
-    std::uint32_t rowsAlike() const { return differing_.next(0); }
+    // Puts into `trail` (the edited song's) the old points that serve it
+    // without a look at its state: those up to the first row the two
+    // versions render differently.
+    void takeUpAlike(ResumeTrail& trail) const;
 
     // `point`, just left by a render of the edited song, against the old
     // song's point at its row: where they hold the same state, adds the old
@@ -33,6 +35,11 @@ public:
     bool meet(const ResumePoint& point, ResumeTrail& trail) const;
 
 private:
+    // The last row up to `row` that a point may stand before in the edited
+    // song: a point at its end (an edit that cut the end off) stands
+    // nowhere in it.
+    std::uint32_t lastServing(std::uint32_t row) const { return std::min(row, editedRows_ - 1); }
+
     DifferingRows differing_;
     ResumeTrail previous_;
     std::uint32_t editedRows_;

@@ -1,7 +1,5 @@
 #include "sequencer/song_cursor.h"
 
-#include <algorithm>
-
 #include "synth/random.h"
 
 SongCursor::SongCursor(std::size_t resumeBudget, std::uint32_t resumeSpacing)
@@ -44,15 +42,9 @@ void SongCursor::start(const Song& song)
 void SongCursor::startEdited(const Song& edited, const SongCursor& previous)
 {
     auto chase = std::make_shared<const EditChase>(previous.song(), edited, *previous.trail_);
-    const std::uint32_t alike = chase->rowsAlike();
     start(edited);
     chase_ = std::move(chase);
-    if (alike > 0) {
-        *trail_ = *previous.trail_;
-        // A point at the edited song's end (an edit that cut the end off)
-        // stands nowhere in it: only points before one of its rows stay.
-        trail_->keepUpTo(std::min(alike, timeline_->totalRows() - 1));
-    }
+    chase_->takeUpAlike(*trail_);
 }
 
 void SongCursor::startScouting(const SongCursor& leader)
