@@ -18,6 +18,10 @@ const NAME_LENGTH = 200;
 
 let timer = null;
 let pending = null;
+// The song as this tab last read or wrote it, with the time it last
+// changed: keeping the same song again (as a reload does) keeps its time,
+// so that a reloaded tab does not make its song the newest.
+let last = null;
 let tab = tabId();
 
 function newId() {
@@ -102,10 +106,13 @@ function keptSongs() {
 // null. `fromAnotherTab` tells which.
 export function restoreSong() {
   const own = read(keyOf(tab));
-  if (own) return {...own, fromAnotherTab: false};
-  const newest = keptSongs().find(({song}) => song);
-  return newest ? {...newest.song, fromAnotherTab: true} : null;
+  const song = own ?? keptSongs().find(({song}) => song)?.song;
+  if (!song) return null;
+  last = {body: bodyOf(song), time: song.time};
+  return {...song, fromAnotherTab: !own};
 }
+
+const bodyOf = ({text, name, savedText}) => JSON.stringify({text, name, savedText});
 
 // Keeps the song a moment after the last change (at once with `now`).
 export function keepSong(song, now = false) {
@@ -117,8 +124,11 @@ export function keepSong(song, now = false) {
 
 function write() {
   if (!pending) return;
+  const body = bodyOf(pending);
+  const time = last?.body === body ? last.time : Date.now();
   try {
-    localStorage.setItem(keyOf(tab), JSON.stringify({...pending, time: Date.now()}));
+    localStorage.setItem(keyOf(tab), JSON.stringify({...pending, time}));
+    last = {body, time};
     pending = null;
     forgetOld();
   } catch (error) {

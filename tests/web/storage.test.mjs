@@ -126,12 +126,15 @@ describe('tabs of one browser', {timeout: 300000}, () => {
     await edit(first, withTempo(103));
     await edit(second, withTempo(104));
     await kept(first, 103, 104);
-    await reload(first);
-    assert.equal(await pageText(first), withTempo(103), 'the first tab lost its work to the second');
     await reload(second);
     assert.equal(await pageText(second), withTempo(104));
+    await reload(first);
+    assert.equal(await pageText(first), withTempo(103), 'the first tab lost its work to the second');
+    // A reloaded tab keeps its song again a moment after it starts; that
+    // does not make it the newest: the last edited one stays so.
+    await first.evaluate(() => new Promise((done) => setTimeout(done, 1000)));
     const third = await openTab(context, session.url);
-    assert.equal(await pageText(third), withTempo(104));
+    assert.equal(await pageText(third), withTempo(104), 'a reload made its song the newest');
     for (const page of [first, second, third]) {
       assert.deepEqual(page.problems, []);
       await page.close();
