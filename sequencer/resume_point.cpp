@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "sequencer/sequencer.h"
-#include "synth/envelopes.h"
-#include "synth/oscillator.h"
+#include "synth/node_size.h"
 #include "synth/random.h"
-#include "synth/simple_nodes.h"
 
 namespace {
 
@@ -34,20 +32,6 @@ void copyState(const NoteState& from, NoteState& to)
     }
 }
 
-std::size_t nodeBytes(std::uint32_t typeCode)
-{
-    switch (typeCode) {
-    case TypeCode::adsr: return sizeof(Instrument_ADSR);
-    case TypeCode::pitch: return sizeof(Instrument_Pitch);
-    case TypeCode::sum:
-    case TypeCode::sumAlt: return sizeof(Instrument_Sum);
-    case TypeCode::amplify: return sizeof(Instrument_Amplify);
-    case TypeCode::interp: return sizeof(Instrument_Interp);
-    case TypeCode::noise: return sizeof(Instrument_Noise);
-    default: return sizeof(Instrument_Osc);  // the largest kind
-    }
-}
-
 }  // namespace
 
 std::size_t treeBytes(const Instrument* tree)
@@ -55,7 +39,7 @@ std::size_t treeBytes(const Instrument* tree)
     if (tree == nullptr) {
         return 0;
     }
-    std::size_t bytes = nodeBytes(tree->typeCode);
+    std::size_t bytes = nodeSize(tree->typeCode);
     for (const Instrument* child : tree->inputs) {
         bytes += treeBytes(child);
     }

@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "synth/block.h"
-#include "synth/envelopes.h"
+#include "synth/node_size.h"
 #include "synth/oscillator.h"
-#include "synth/simple_nodes.h"
 
 namespace {
 
@@ -15,32 +14,6 @@ constexpr std::uint64_t heapOverhead = 16;
 constexpr std::uint64_t alignment = 64;
 // A lane's records in the phase bank (in vectors that may have doubled).
 constexpr std::uint64_t laneRecords = 128;
-
-std::uint64_t nodeSize(std::uint32_t typeCode)
-{
-    switch (typeCode) {
-    case TypeCode::adsr:
-        return sizeof(Instrument_ADSR);
-    case TypeCode::pitch:
-        return sizeof(Instrument_Pitch);
-    case TypeCode::sum:
-    case TypeCode::sumAlt:
-        return sizeof(Instrument_Sum);
-    case TypeCode::amplify:
-        return sizeof(Instrument_Amplify);
-    case TypeCode::interp:
-        return sizeof(Instrument_Interp);
-    case TypeCode::sine:
-    case TypeCode::saw:
-    case TypeCode::triangle:
-    case TypeCode::square:
-        return sizeof(Instrument_Osc);
-    case TypeCode::noise:
-        return sizeof(Instrument_Noise);
-    default:
-        return sizeof(Instrument);
-    }
-}
 
 bool isOscillator(std::uint32_t typeCode)
 {
