@@ -2,38 +2,41 @@
 
 #include <utility>
 
-#include "song/float_bits.h"
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
 #include "synth/simple_nodes.h"
 
 namespace {
 
-template <class Node, std::uint32_t Node::*field>
-void storeWhole(Instrument& node, std::uint32_t bits, std::size_t)
-{
-    static_cast<Node&>(node).*field = bits;
-}
+template <class>
+struct MemberOf;
+template <class Node, class Field>
+struct MemberOf<Field Node::*> {
+    using Class = Node;
+    using Type = Field;
+};
 
-template <class Node, float Node::*field>
-void storeReal(Instrument& node, std::uint32_t bits, std::size_t)
+template <auto member>
+void* fieldOf(Instrument& node, std::size_t)
 {
-    static_cast<Node&>(node).*field = floatFromBits(bits);
+    using Member = MemberOf<decltype(member)>;
+    static_assert(sizeof(typename Member::Type) == sizeof(std::uint32_t));
+    return &(static_cast<typename Member::Class&>(node).*member);
 }
 
 // harmonics[0] is h1.
-void storeHarmonic(Instrument& node, std::uint32_t bits, std::size_t element)
+void* harmonicOf(Instrument& node, std::size_t element)
 {
-    static_cast<Instrument_Osc&>(node).harmonics[element] = floatFromBits(bits);
+    return &static_cast<Instrument_Osc&>(node).harmonics[element];
 }
 
-void storePoint(Instrument& node, std::uint32_t bits, std::size_t element)
+void* pointOf(Instrument& node, std::size_t element)
 {
-    static_cast<Instrument_Interp&>(node).points[element] = floatFromBits(bits);
+    return &static_cast<Instrument_Interp&>(node).points[element];
 }
 
 // The table's entries, with or without the text's side (see node_kinds.h);
-// the store function and its element come last, as template arguments hold
+// the field function and its element come last, as template arguments hold
 // commas.
 #if VORNEL_NODE_TEXT
 #define PARAMETER(name, type, fixed, entry, required, low, high, unit, ...) \
@@ -49,23 +52,23 @@ constexpr ValueType real = ValueType::real;
 constexpr double turn = 6.283185;
 
 constexpr std::array<NodeParameter, 5> adsrParameters{{
-    PARAMETER("attack", whole, 0, -1, true, 0, 44100, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::attack>, 0),
-    PARAMETER("decay", whole, 1, -1, true, 0, 88200, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::decay>, 0),
-    PARAMETER("sustain", real, 2, -1, true, 0, 1, "level", &storeReal<Instrument_ADSR, &Instrument_ADSR::sustain>, 0),
-    PARAMETER("release", whole, 3, -1, true, 0, 88200, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::release>, 0),
-    PARAMETER("gate", whole, 4, -1, false, 0, 88200, "samples", &storeWhole<Instrument_ADSR, &Instrument_ADSR::gateLength>, 0),
+    PARAMETER("attack", whole, 0, -1, true, 0, 44100, "samples", &fieldOf<&Instrument_ADSR::attack>, 0),
+    PARAMETER("decay", whole, 1, -1, true, 0, 88200, "samples", &fieldOf<&Instrument_ADSR::decay>, 0),
+    PARAMETER("sustain", real, 2, -1, true, 0, 1, "level", &fieldOf<&Instrument_ADSR::sustain>, 0),
+    PARAMETER("release", whole, 3, -1, true, 0, 88200, "samples", &fieldOf<&Instrument_ADSR::release>, 0),
+    PARAMETER("gate", whole, 4, -1, false, 0, 88200, "samples", &fieldOf<&Instrument_ADSR::gateLength>, 0),
 }};
 
 constexpr std::array<NodeParameter, 1> sumParameters{{
-    PARAMETER("gain", real, 0, -1, true, 0, 2, "", &storeReal<Instrument_Sum, &Instrument_Sum::gain>, 0),
+    PARAMETER("gain", real, 0, -1, true, 0, 2, "", &fieldOf<&Instrument_Sum::gain>, 0),
 }};
 
 constexpr std::array<NodeParameter, 1> amplifyParameters{{
-    PARAMETER("gain", real, 0, -1, true, 0, 2, "", &storeReal<Instrument_Amplify, &Instrument_Amplify::gain>, 0),
+    PARAMETER("gain", real, 0, -1, true, 0, 2, "", &fieldOf<&Instrument_Amplify::gain>, 0),
 }};
 
 constexpr std::array<NodeParameter, 1> noiseParameters{{
-    PARAMETER("amplitude", real, 0, -1, true, 0, 2, "", &storeReal<Instrument_Noise, &Instrument_Noise::amplitude>, 0),
+    PARAMETER("amplitude", real, 0, -1, true, 0, 2, "", &fieldOf<&Instrument_Noise::amplitude>, 0),
 }};
 
 constexpr std::array<std::string_view, Instrument_Interp::pointCount> pointNames{
@@ -76,8 +79,8 @@ constexpr std::array<NodeParameter, 1 + sizeof...(j)> interpParameters(std::inde
 {
     return {{
         PARAMETER("duration", whole, 0, -1, true, 0, 176400, "samples",
-         &storeWhole<Instrument_Interp, &Instrument_Interp::duration>, 0),
-        PARAMETER(pointNames[j], real, -1, static_cast<int>(j), false, 0, 1, "level", &storePoint, static_cast<NodeIndex>(j))...,
+         &fieldOf<&Instrument_Interp::duration>, 0),
+        PARAMETER(pointNames[j], real, -1, static_cast<int>(j), false, 0, 1, "level", &pointOf, static_cast<NodeIndex>(j))...,
     }};
 }
 
@@ -89,9 +92,9 @@ template <std::size_t... k>
 constexpr std::array<NodeParameter, 2 + sizeof...(k)> oscParameters(std::index_sequence<k...>)
 {
     return {{
-        PARAMETER("freq", real, 0, -1, true, 0, 1760, "Hz", &storeReal<Instrument_Osc, &Instrument_Osc::baseFrequency>, 0),
-        PARAMETER("phase", real, -1, 0, false, 0, turn, "radians", &storeReal<Instrument_Osc, &Instrument_Osc::startPhase>, 0),
-        PARAMETER(harmonicNames[k], real, -1, static_cast<int>(k + 1), false, 0, 1, "level", &storeHarmonic, static_cast<NodeIndex>(k))...,
+        PARAMETER("freq", real, 0, -1, true, 0, 1760, "Hz", &fieldOf<&Instrument_Osc::baseFrequency>, 0),
+        PARAMETER("phase", real, -1, 0, false, 0, turn, "radians", &fieldOf<&Instrument_Osc::startPhase>, 0),
+        PARAMETER(harmonicNames[k], real, -1, static_cast<int>(k + 1), false, 0, 1, "level", &harmonicOf, static_cast<NodeIndex>(k))...,
     }};
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -18,7 +19,7 @@ class Instrument;
 
 // A build that only reads blocks (the size-first players) keeps none of the
 // text's side of the table: with VORNEL_NODE_TEXT=0 the names, inputs,
-// ranges and units are left out, and the reader's fields stay.
+// ranges and units are left out, and the fields stay.
 #ifndef VORNEL_NODE_TEXT
 #define VORNEL_NODE_TEXT 1
 #endif
@@ -53,12 +54,25 @@ struct NodeParameter {
     double high;
     std::string_view unit;  // "samples", "level", "Hz", "radians" or ""
 #endif
-    // Sets the node's field (its `element` for a harmonic or a point) from
-    // the value's 32 bits as the block holds them.
-    void (*setField)(Instrument& node, std::uint32_t bits, std::size_t element);
+    // The node field that holds it (its `element` for a harmonic or a
+    // point): 32 bits, as the block stores them.
+    void* (*field)(Instrument& node, std::size_t element);
     NodeIndex element;
 
-    void store(Instrument& node, std::uint32_t bits) const { setField(node, bits, static_cast<std::size_t>(element)); }
+    // Sets the field from the value's bits as the block holds them.
+    void store(Instrument& node, std::uint32_t bits) const
+    {
+        std::memcpy(field(node, static_cast<std::size_t>(element)), &bits, sizeof bits);
+    }
+    // The field's bits: the same for two nodes exactly when the block would
+    // store the same value.
+    std::uint32_t bitsOf(const Instrument& node) const
+    {
+        std::uint32_t bits = 0;
+        // Only read through the pointer.
+        std::memcpy(&bits, field(const_cast<Instrument&>(node), static_cast<std::size_t>(element)), sizeof bits);
+        return bits;
+    }
 };
 
 struct NodeKind {

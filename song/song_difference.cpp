@@ -3,52 +3,21 @@
 #include <algorithm>
 #include <array>
 
+#include "song/node_kinds.h"
 #include "song/song_limits.h"
 #include "song/song_position.h"
-#include "synth/envelopes.h"
-#include "synth/oscillator.h"
-#include "synth/same_bits.h"
 #include "synth/same_trees.h"
-#include "synth/simple_nodes.h"
 
 namespace {
 
 // The parameters the song block gives each kind; running state is set by
-// reset and plays no part.
+// reset and plays no part. Kinds outside the song format have none.
 bool sameParameters(const Instrument& a, const Instrument& b)
 {
-    switch (a.typeCode) {
-    case TypeCode::adsr: {
-        const auto& x = static_cast<const Instrument_ADSR&>(a);
-        const auto& y = static_cast<const Instrument_ADSR&>(b);
-        return x.attack == y.attack && x.decay == y.decay && sameBits(x.sustain, y.sustain) &&
-               x.release == y.release && x.gateLength == y.gateLength;
-    }
-    case TypeCode::sum:
-    case TypeCode::sumAlt:
-        return sameBits(static_cast<const Instrument_Sum&>(a).gain, static_cast<const Instrument_Sum&>(b).gain);
-    case TypeCode::amplify:
-        return sameBits(static_cast<const Instrument_Amplify&>(a).gain, static_cast<const Instrument_Amplify&>(b).gain);
-    case TypeCode::interp: {
-        const auto& x = static_cast<const Instrument_Interp&>(a);
-        const auto& y = static_cast<const Instrument_Interp&>(b);
-        return x.duration == y.duration && sameBits(x.points, y.points);
-    }
-    case TypeCode::sine:
-    case TypeCode::saw:
-    case TypeCode::triangle:
-    case TypeCode::square: {
-        const auto& x = static_cast<const Instrument_Osc&>(a);
-        const auto& y = static_cast<const Instrument_Osc&>(b);
-        return sameBits(x.harmonics, y.harmonics) && sameBits(x.baseFrequency, y.baseFrequency) &&
-               sameBits(x.startPhase, y.startPhase);
-    }
-    case TypeCode::noise:
-        return sameBits(static_cast<const Instrument_Noise&>(a).amplitude,
-                        static_cast<const Instrument_Noise&>(b).amplitude);
-    default:
-        return true;  // Pitch, and kinds outside the song format: nothing to set
-    }
+    const NodeKind* kind = findNodeKind(a.typeCode);
+    return kind == nullptr || std::ranges::all_of(kind->parameters, [&](const NodeParameter& parameter) {
+               return parameter.bitsOf(a) == parameter.bitsOf(b);
+           });
 }
 
 const Instrument* prototype(const Song& song, int number)
