@@ -1,4 +1,5 @@
 #include "player/alsa_device.h"
+#include "synth/sample_rate.h"
 
 #include <alsa/asoundlib.h>
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr unsigned sampleRate = 44100;
 constexpr unsigned deviceLatencyMicroseconds = 100000;
 
 // ALSA prints its own complaints on standard error; the programs print

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "player/alsa_device.h"
+#include "synth/sample_rate.h"
 
 namespace {
 
-constexpr unsigned sampleRate = 44100;
 // How far the stream may run ahead of the time since start. A sound card
 // paces the stream itself; this bound keeps devices that take data faster
 // than real time (a file, a null device) at the pace of the sound. Either

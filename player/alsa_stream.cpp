@@ -8,11 +8,12 @@
 
 #include "player/alsa_device.h"
 #include "player/real_time_pace.h"
+#include "synth/sample_rate.h"
 
 namespace {
 
 // How far a device that tells nothing may be fed ahead of the clock.
-constexpr std::uint64_t aheadSamples = 44100 * 50 / 1000;
+constexpr std::uint64_t aheadSamples = std::uint64_t{sampleRate} * 50 / 1000;
 // The most samples handed over at once, and the longest single wait.
 constexpr std::size_t chunkSamples = 1024;
 constexpr int waitMilliseconds = 10;

@@ -10,6 +10,7 @@
 #include "player/memory_budget.h"
 #include "player/system_platform.h"
 #include "player/windows_playback.h"
+#include "synth/sample_rate.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ public:
         WAVEFORMATEX format{};
         format.wFormatTag = WAVE_FORMAT_PCM;
         format.nChannels = 1;
-        format.nSamplesPerSec = 44100;
+        format.nSamplesPerSec = sampleRate;
         format.wBitsPerSample = 16;
         format.nBlockAlign = 2;
-        format.nAvgBytesPerSec = 88200;
+        format.nAvgBytesPerSec = sampleRate * 2;
         HWAVEOUT device = nullptr;
         if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
             return nullptr;

@@ -6,11 +6,12 @@
 #include "player/wav_image.h"
 #include "sequencer/sequencer.h"
 #include "song/line_text.h"
+#include "synth/sample_rate.h"
 
 namespace {
 
 constexpr std::uint32_t pollMilliseconds = 50;
-constexpr std::int64_t sampleRate = 44100;
+constexpr std::int64_t samplesPerSecond = sampleRate;
 // Rows rendered at once while the sound plays: a run of rows keeps both
 // threads busy (Escape is still looked at after every row).
 constexpr std::uint32_t rowsPerRun = 32;
@@ -40,9 +41,9 @@ bool songHasPlayed(WaitEnd waitEnd, std::int64_t elapsed, std::uint32_t sampleCo
 {
     const std::int64_t n = sampleCount;
     if (waitEnd == WaitEnd::songLengthPassed) {
-        return elapsed * sampleRate / 1000 > n;
+        return elapsed * samplesPerSecond / 1000 > n;
     }
-    return elapsed * sampleRate > n * 1000 + sampleRate;
+    return elapsed * samplesPerSecond > n * 1000 + samplesPerSecond;
 }
 
 // Prints "Playing: N %" when the elapsed share has grown by a whole percent.
@@ -50,7 +51,7 @@ void reportPlaying(LineOutput& console, std::int64_t elapsed, std::uint32_t samp
                    std::int32_t& lastPlayingPercent)
 {
     const std::int64_t n = sampleCount;
-    const auto p = static_cast<std::int32_t>(elapsed * sampleRate / n / 10);
+    const auto p = static_cast<std::int32_t>(elapsed * samplesPerSecond / n / 10);
     if (p > lastPlayingPercent) {
         lastPlayingPercent = p;
         writePercentLine(console, "Playing: ", p);
@@ -123,7 +124,7 @@ std::uint32_t rowsToRenderFirst(std::uint32_t rows, std::uint32_t rendered, std:
     // Milliseconds a row takes to render (a clock that has not moved counts
     // as one millisecond) and to play.
     const double renderTime = static_cast<double>(std::max<std::uint32_t>(renderMilliseconds, 1)) / rendered;
-    const double playTime = rowSamples / 44.1;
+    const double playTime = rowSamples / (samplesPerSecond / 1000.0);
     if (renderTime <= playTime) {
         return rendered;
     }

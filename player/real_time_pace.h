@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "synth/sample_rate.h"
+
 // How many samples a device that plays in real time would have played of
 // those handed to it so far: one every 1/44100 s while it has any left, and
 // none while it waits for more (it does not catch up afterwards). It stands
@@ -39,7 +41,6 @@ public:
     void dropUnplayed() { running_ = false; }
 
 private:
-    static constexpr std::uint64_t sampleRate = 44100;
     bool running_ = false;
     std::uint64_t base_ = 0;  // played at baseTime_
     std::uint64_t baseTime_ = 0;

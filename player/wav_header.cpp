@@ -1,4 +1,5 @@
 #include "player/wav_header.h"
+#include "synth/sample_rate.h"
 
 #include <cstring>
 
@@ -26,7 +27,6 @@ void putTag(std::uint8_t* at, const char (&tag)[5])
 
 std::array<std::uint8_t, wavHeaderSize> wavHeader(std::uint32_t sampleCount)
 {
-    constexpr std::uint32_t sampleRate = 44100;
     constexpr std::uint16_t blockAlign = 2;  // one channel, two bytes a sample
     const std::uint32_t dataSize = sampleCount * 2u;
 

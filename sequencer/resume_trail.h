@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sequencer/resume_point.h"
+#include "synth/sample_rate.h"
 
 // The resume points a render leaves behind: one every `spacing` rows (the
 // fewest rows, a power of two, that last a set time: a second unless told
@@ -22,7 +23,7 @@ public:
     // more than its two minutes need at a second apart.
     static constexpr std::size_t defaultBudget = std::size_t{32} << 20;
 
-    static constexpr std::uint32_t defaultSpacingSamples = 44100;
+    static constexpr std::uint32_t defaultSpacingSamples = sampleRate;
 
     explicit ResumeTrail(std::size_t budget = defaultBudget, std::uint32_t spacingSamples = defaultSpacingSamples)
         : budget_(budget), spacingSamples_(spacingSamples)

@@ -6,15 +6,8 @@
 
 #include "sequencer/effect_hooks.h"
 #include "sequencer/sample_wrap.h"
+#include "song/song_limits.h"
 #include "synth/truncate.h"
-
-namespace {
-
-// Numerator of the tick length: 44100 samples a second times 60 seconds,
-// over tempo x 24 ticks a minute.
-constexpr std::uint32_t tickNumerator = 2646000;
-
-}  // namespace
 
 float nextReleaseTerm(ReleaseVoice& voice)
 {
@@ -65,7 +58,7 @@ RenderOutput Sequencer::start(const Song& startSong)
     song = &startSong;
     tempo = startSong.tempo;
     orderIndex = 0;
-    samplesPerTick = tickNumerator / (static_cast<std::uint32_t>(tempo) * 24u);
+    samplesPerTick = samplesPerTickAt(tempo);
     currentPattern = startSong.patterns[startSong.order[0]].get();
     totalTicks = songLength();
     output = RenderOutput{};
@@ -100,15 +93,7 @@ RenderOutput Sequencer::start(const Song& startSong)
 
 std::uint32_t Sequencer::songLength() const
 {
-    std::uint32_t rows = 0;
-    for (std::uint32_t entry = 0; entry < song->orderLength; ++entry) {
-        const std::uint8_t patternIndex = song->order[entry];
-        if (patternIndex >= song->patternCount) {
-            return 0;
-        }
-        rows += song->patterns[patternIndex]->rowCount;
-    }
-    return rows * ticksPerRow;
+    return static_cast<std::uint32_t>(songRowCount(*song) * ticksPerRow);
 }
 
 unsigned Sequencer::machineRenderThreads()

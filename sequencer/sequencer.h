@@ -33,7 +33,7 @@ enum class RenderPath { blocks, samples };
 // song limits (checkSongLimits) before it gets here.
 class Sequencer {
 public:
-    static constexpr int ticksPerRow = 6;
+    static constexpr int ticksPerRow = ::ticksPerRow;
 
     Sequencer() = default;
     ~Sequencer();

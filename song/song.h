@@ -16,6 +16,8 @@ struct PatternCell {
 };
 
 inline constexpr int channelCount = 8;
+// A row lasts six ticks.
+inline constexpr int ticksPerRow = 6;
 
 // A pattern: eight tracks of rowCount cells; track t plays on channel t.
 struct Pattern {

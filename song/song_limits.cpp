@@ -1,16 +1,18 @@
 #include "song/song_limits.h"
 
 #include "song/line_text.h"
+#include "synth/sample_rate.h"
 
 std::uint32_t samplesPerTickAt(std::uint16_t tempo)
 {
     if (tempo == 0) {
         return 0;
     }
-    return 2646000u / (static_cast<std::uint32_t>(tempo) * 24u);
+    constexpr std::uint32_t minuteSamples = sampleRate * 60;
+    return minuteSamples / (static_cast<std::uint32_t>(tempo) * 24u);
 }
 
-std::uint64_t songSampleCount(const Song& song)
+std::uint64_t songRowCount(const Song& song)
 {
     std::uint64_t rows = 0;
     for (std::uint8_t entry : song.order) {
@@ -19,7 +21,12 @@ std::uint64_t songSampleCount(const Song& song)
         }
         rows += song.patterns[entry]->rowCount;
     }
-    return rows * 6 * samplesPerTickAt(song.tempo);
+    return rows;
+}
+
+std::uint64_t songSampleCount(const Song& song)
+{
+    return songRowCount(song) * ticksPerRow * samplesPerTickAt(song.tempo);
 }
 
 bool songMeetsLimits(const Song& song, char* message, std::size_t size)

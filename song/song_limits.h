@@ -10,9 +10,13 @@
 // (36 + 2 x samples) must fit in 32 bits.
 inline constexpr std::uint64_t maxSampleCount = 2147483629;
 
-// Samples per tick at a tempo: 2646000 / (tempo x 24), rounded down; 0 for
-// tempo 0.
+// Samples per tick at a tempo: a minute's samples (2646000) over tempo x 24
+// ticks, rounded down; 0 for tempo 0.
 std::uint32_t samplesPerTickAt(std::uint16_t tempo);
+
+// The rows the order list plays, through the whole song (0 when an entry
+// names no pattern).
+std::uint64_t songRowCount(const Song& song);
 
 // The song's length in samples, computed in 64 bits, as the sequencer
 // would size its output (0 when an order entry names no pattern).

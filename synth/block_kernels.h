@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "synth/full_turn.h"
+
 // Values of the noise generator (0 to 32767) that a scan looks for:
 // v <= low, middleLow <= v <= middleLow + middleSpan, or v >= high.
 struct RandomWindow {
@@ -83,7 +85,7 @@ struct BlockKernels {
 // A phase within one turn, [0, T).
 inline bool tamePhase(float phase)
 {
-    return phase >= 0.0f && static_cast<double>(phase) < 6.283185005187988;
+    return phase >= 0.0f && static_cast<double>(phase) < fullTurn;
 }
 
 // A step that keeps a phase within one turn sample after sample: 0, or
@@ -92,7 +94,7 @@ inline bool tamePhase(float phase)
 // the wrap is one exact subtraction).
 inline bool tamePhaseStep(double step)
 {
-    return step == 0.0 || (step >= 0x1p-100 && step <= 6.283185005187988 - 0x1p-19);
+    return step == 0.0 || (step >= 0x1p-100 && step <= fullTurn - 0x1p-19);
 }
 
 // Lanes handed to advancePhases come in multiples of this.

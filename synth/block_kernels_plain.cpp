@@ -8,6 +8,7 @@
 #include "synth/oscillator.h"
 #include "synth/phase_sine.h"
 #include "synth/random.h"
+#include "synth/sample_rate.h"
 #include "synth/truncate.h"
 
 namespace {
@@ -56,7 +57,7 @@ bool phaseSteps(double* steps, const float* factor, double harmonicBase, std::ui
     bool tame = true;
     for (std::uint32_t i = 0; i < count; ++i) {
         const float frequency = static_cast<float>(harmonicBase * static_cast<double>(factor[i]));
-        steps[i] = (static_cast<double>(frequency) * fullTurn) / 44100.0;
+        steps[i] = (static_cast<double>(frequency) * fullTurn) / static_cast<double>(sampleRate);
         tame = tame && tamePhaseStep(steps[i]);
     }
     return tame;

@@ -32,6 +32,7 @@
 #include "synth/oscillator.h"
 #include "synth/phase_sine.h"
 #include "synth/random.h"
+#include "synth/sample_rate.h"
 #include "synth/waveforms.h"
 
 namespace {
@@ -272,7 +273,7 @@ bool phaseSteps(double* steps, const float* factor, double harmonicBase, std::ui
     DoubleMask wild = {};
     forEachVector(count, [&](std::uint32_t i, std::uint32_t lanes) {
         const Floats frequency = narrow(harmonicBase * widen(loadSome<Floats>(factor + i, lanes)));
-        const Doubles step = (widen(frequency) * T) / 44100.0;
+        const Doubles step = (widen(frequency) * T) / static_cast<double>(sampleRate);
         const DoubleMask tame = (step == 0.0) | ((step >= 0x1p-100) & (step <= T - 0x1p-19));
         wild |= ~tame;
         storeSome(steps + i, step, lanes);

@@ -11,12 +11,11 @@
 #endif
 #include "synth/phase_sine.h"
 #include "synth/same_bits.h"
+#include "synth/sample_rate.h"
 #include "synth/truncate.h"
 #include "synth/waveforms.h"
 
 namespace {
-
-constexpr double sampleRate = 44100.0;
 
 // The phase brought into (-T, T) by dropping whole periods.
 double reducedPhase(float phase)
@@ -135,7 +134,7 @@ double Instrument_Osc::phaseStep(int k, float frequencyFactor) const
     // conversion to single precision rounds.
     const float frequency = static_cast<float>(static_cast<double>(k) * static_cast<double>(baseFrequency) *
                                                static_cast<double>(frequencyFactor));
-    return (static_cast<double>(frequency) * waveform::T) / sampleRate;
+    return (static_cast<double>(frequency) * waveform::T) / static_cast<double>(sampleRate);
 }
 
 #if VORNEL_BLOCK_RENDERING

@@ -1,10 +1,10 @@
 #include "tools/duration_text.h"
+#include "synth/sample_rate.h"
 
 #include <cstdio>
 
 std::string durationText(std::uint64_t samples)
 {
-    constexpr std::uint64_t sampleRate = 44100;
     const std::uint64_t hundredths = (samples * 100 + sampleRate / 2) / sampleRate;
     char text[48];
     std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),

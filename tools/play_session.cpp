@@ -1,4 +1,5 @@
 #include "tools/play_session.h"
+#include "synth/sample_rate.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +10,7 @@ namespace {
 // How far the writing may run ahead of what is heard: enough to ride out a
 // busy moment, little enough that a key is heard soon (a row may be
 // rendered ahead on top of it).
-constexpr std::uint64_t aheadSamples = 44100 * 200 / 1000;
+constexpr std::uint64_t aheadSamples = std::uint64_t{sampleRate} * 200 / 1000;
 constexpr std::uint32_t loopMilliseconds = 10;
 // How often the song file is looked at: a save is seen within two looks.
 constexpr std::uint32_t watchMilliseconds = 20;
@@ -17,7 +18,7 @@ constexpr std::uint32_t watchMilliseconds = 20;
 // is fed again: well within what is written ahead.
 constexpr std::uint32_t chaseMilliseconds = 60;
 // The stretch the level meter measures.
-constexpr std::uint64_t meterSamples = 44100 * 50 / 1000;
+constexpr std::uint64_t meterSamples = std::uint64_t{sampleRate} * 50 / 1000;
 // Holds more than is ever written ahead of what is heard.
 constexpr std::size_t recentSize = 1u << 17;
 

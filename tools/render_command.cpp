@@ -16,6 +16,7 @@
 #include "sequencer/sequencer.h"
 #include "sequencer/song_cursor.h"
 #include "song/song_loader.h"
+#include "synth/sample_rate.h"
 #include "tools/commands.h"
 #include "tools/duration_text.h"
 #include "tools/level_text.h"
@@ -119,7 +120,7 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     for (std::int16_t s : image) {
         summary.peak = std::max(summary.peak, std::abs(static_cast<int>(s)));
     }
-    summary.loudness = integratedLoudness(image.data(), image.size(), 44100.0);
+    summary.loudness = integratedLoudness(image.data(), image.size(), static_cast<double>(sampleRate));
     for (auto mix = sequencer.mixBuffer.begin() + first; mix != sequencer.mixBuffer.begin() + last; ++mix) {
         if (mixSampleWraps(*mix, song.masterVolume)) {
             summary.wrapped += 1;

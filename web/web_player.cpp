@@ -11,12 +11,13 @@
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+#include "synth/sample_rate.h"
 
 namespace {
 
 std::string minutes(std::uint64_t samples)
 {
-    return std::to_string(samples / 44100 / 60) + " minutes";
+    return std::to_string(samples / sampleRate / 60) + " minutes";
 }
 
 }  // namespace
