@@ -25,7 +25,7 @@ void BM_SampleShippedStyleInstrument(benchmark::State& state)
 {
     InstrumentTree prototype = shippedStyleInstrument();
     InstrumentTree voice = instance(*prototype);
-    const NoteState note = noteAt(57);
+    const NoteSignals note = noteAt(57);
     for (auto _ : state) {
         benchmark::DoNotOptimize(voice->sample(note));
     }
@@ -36,7 +36,7 @@ BENCHMARK(BM_SampleShippedStyleInstrument);
 void BM_SampleNoise(benchmark::State& state)
 {
     InstrumentTree voice = noise(1.0f);
-    const NoteState note;
+    const NoteSignals note;
     for (auto _ : state) {
         benchmark::DoNotOptimize(voice->sample(note));
     }

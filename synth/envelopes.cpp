@@ -5,7 +5,6 @@
 #include <limits>
 #include <new>
 
-#include "sequencer/note_state.h"
 #if VORNEL_BLOCK_RENDERING
 #include "synth/block.h"
 #endif
@@ -75,7 +74,7 @@ float Instrument_ADSR::advance(bool released)
     return currentLevel;
 }
 
-float Instrument_ADSR::sample(const NoteState& state)
+float Instrument_ADSR::sample(const NoteSignals& state)
 {
     const float level = advance(state.released);
     const double signal = static_cast<double>(input(0, state));
@@ -227,7 +226,7 @@ float Instrument_Interp::advance()
     return currentValue;
 }
 
-float Instrument_Interp::sample(const NoteState& state)
+float Instrument_Interp::sample(const NoteSignals& state)
 {
     const float level = advance();
     const double signal = static_cast<double>(input(0, state));

@@ -7,7 +7,7 @@
 class Instrument_ADSR final : public Instrument {
 public:
     Instrument* clone() const override;
-    float sample(const NoteState& state) override;
+    float sample(const NoteSignals& state) override;
     void reset() override;
 #if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
@@ -54,7 +54,7 @@ public:
     static constexpr int pointCount = 16;
 
     Instrument* clone() const override;
-    float sample(const NoteState& state) override;
+    float sample(const NoteSignals& state) override;
     void reset() override;
 #if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }

@@ -3,7 +3,6 @@
 #include <limits>
 #include <new>
 
-#include "sequencer/note_state.h"
 #if VORNEL_BLOCK_RENDERING
 #include "synth/block.h"
 #endif
@@ -19,7 +18,7 @@ Instrument::~Instrument()
     }
 }
 
-float Instrument::input(int index, const NoteState& state)
+float Instrument::input(int index, const NoteSignals& state)
 {
     Instrument* child = inputs[static_cast<std::size_t>(index)];
     if (child == nullptr) {
@@ -48,7 +47,7 @@ void Instrument::prepareBlock(BlockContext& block)
 
 void Instrument::sampleBlock(BlockContext& block, float* out)
 {
-    NoteState state;
+    NoteSignals state;
     state.released = block.released;
     for (std::uint32_t i = 0; i < block.count; ++i) {
         state.pitch = block.pitch[i];

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "synth/block_switch.h"
+#include "synth/note_signals.h"
 
-struct NoteState;
 struct BlockContext;
 class Instrument_Noise;
 
@@ -24,12 +24,12 @@ public:
     // replaces them at once). Null when memory runs out.
     virtual Instrument* clone() const = 0;
     // Advances the node by one sample and returns its output.
-    virtual float sample(const NoteState& state) = 0;
+    virtual float sample(const NoteSignals& state) = 0;
     // Restarts the node's running state; most kinds have none.
     virtual void reset() {}
     // The value of input `index` for this sample: 1.0 when the input is
     // empty, so an empty input acts as a neutral factor.
-    virtual float input(int index, const NoteState& state);
+    virtual float input(int index, const NoteSignals& state);
 
 #if VORNEL_BLOCK_RENDERING
     // Block rendering (synth/block.h). sampleBlock writes the node's next

@@ -76,7 +76,7 @@ float Instrument_Osc::square(float phase)
     return static_cast<float>(waveform::square(reducedPhase(phase)));
 }
 
-float Instrument_Osc::sample(const NoteState& state)
+float Instrument_Osc::sample(const NoteSignals& state)
 {
 #if VORNEL_BLOCK_RENDERING
     if (pendingRunCount_ != 0) {

@@ -12,7 +12,7 @@ public:
     static constexpr int harmonicCount = 14;
 
     Instrument* clone() const override;
-    float sample(const NoteState& state) override;
+    float sample(const NoteSignals& state) override;
     void reset() override;
 #if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }

@@ -5,7 +5,6 @@
 #include <limits>
 #include <new>
 
-#include "sequencer/note_state.h"
 #if VORNEL_BLOCK_RENDERING
 #include "synth/block.h"
 #endif
@@ -25,7 +24,7 @@ float Instrument_Pitch::ratio(float pitch)
     return static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
 }
 
-float Instrument_Pitch::sample(const NoteState& state)
+float Instrument_Pitch::sample(const NoteSignals& state)
 {
     const double factor = static_cast<double>(input(0, state));
     return static_cast<float>(static_cast<double>(ratio(state.pitch)) * factor);
@@ -112,7 +111,7 @@ double Instrument_Sum::outputBound(const BlockContext& block) const
 }
 #endif
 
-float Instrument_Sum::sample(const NoteState& state)
+float Instrument_Sum::sample(const NoteSignals& state)
 {
     // Empty inputs are skipped, not read as the neutral 1.0.
     float sum = 0.0f;
@@ -132,7 +131,7 @@ Instrument* Instrument_Amplify::clone() const
     return new (std::nothrow) Instrument_Amplify(*this);
 }
 
-float Instrument_Amplify::sample(const NoteState& state)
+float Instrument_Amplify::sample(const NoteSignals& state)
 {
     return static_cast<float>(static_cast<double>(input(0, state)) * static_cast<double>(gain));
 }
@@ -168,7 +167,7 @@ float Instrument_Noise::draw() const
     return noise;
 }
 
-float Instrument_Noise::sample(const NoteState& state)
+float Instrument_Noise::sample(const NoteSignals& state)
 {
     const float noise = draw();
     const double level = static_cast<double>(input(0, state));

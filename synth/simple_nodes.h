@@ -7,7 +7,7 @@
 class Instrument_Pitch final : public Instrument {
 public:
     Instrument* clone() const override;
-    float sample(const NoteState& state) override;
+    float sample(const NoteSignals& state) override;
 #if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
@@ -23,7 +23,7 @@ public:
 class Instrument_Sum final : public Instrument {
 public:
     Instrument* clone() const override;
-    float sample(const NoteState& state) override;
+    float sample(const NoteSignals& state) override;
 #if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
@@ -38,7 +38,7 @@ public:
 class Instrument_Amplify final : public Instrument {
 public:
     Instrument* clone() const override;
-    float sample(const NoteState& state) override;
+    float sample(const NoteSignals& state) override;
 #if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;
@@ -53,7 +53,7 @@ public:
 class Instrument_Noise final : public Instrument {
 public:
     Instrument* clone() const override;
-    float sample(const NoteState& state) override;
+    float sample(const NoteSignals& state) override;
 #if VORNEL_BLOCK_RENDERING
     bool rendersBlocks() const override { return true; }
     void sampleBlock(BlockContext& block, float* out) override;

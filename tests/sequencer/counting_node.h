@@ -21,7 +21,7 @@ public:
     ~CountingNode() override { count(-1); }
 
     Instrument* clone() const override { return new CountingNode(*this); }
-    float sample(const NoteState& state) override
+    float sample(const NoteSignals& state) override
     {
         lastPitch = state.pitch;
         lastReleased = state.released;

@@ -207,7 +207,7 @@ TEST(ResumePoints, RowsCutShortByAFailedAllocationAreRenderedAgainFromAPoint)
     long calls = 0;
     long failAt = -1;
     SongBuilder builder;
-    builder.tempo(2500).instrument(probe([&](const NoteState& state) {
+    builder.tempo(2500).instrument(probe([&](const NoteSignals& state) {
         if (++calls == failAt) {
             throw std::bad_alloc();
         }

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "sequencer/note_state.h"
 #include "song/song.h"
 #include "synth/envelopes.h"
 #include "synth/instrument.h"
+#include "synth/note_signals.h"
 #include "synth/oscillator.h"
 #include "synth/simple_nodes.h"
 
@@ -140,7 +140,7 @@ public:
     {
         return failClone ? nullptr : new (std::nothrow) ProbeNode(*this);
     }
-    float sample(const NoteState& state) override { return onSample ? onSample(state) : 0.0f; }
+    float sample(const NoteSignals& state) override { return onSample ? onSample(state) : 0.0f; }
     void reset() override
     {
         if (onReset) {
@@ -148,7 +148,7 @@ public:
         }
     }
 
-    std::function<float(const NoteState&)> onSample;
+    std::function<float(const NoteSignals&)> onSample;
     std::function<void()> onReset;
     std::function<void()> onDestroy;
     bool failClone = false;
@@ -159,7 +159,7 @@ public:
     ProbeBuilder() : NodeBuilder(new ProbeNode()) {}
 };
 
-inline ProbeBuilder probe(std::function<float(const NoteState&)> onSample = {})
+inline ProbeBuilder probe(std::function<float(const NoteSignals&)> onSample = {})
 {
     ProbeBuilder b;
     b.node().onSample = std::move(onSample);
@@ -177,7 +177,7 @@ inline InstrumentTree instance(const Instrument& prototype)
 }
 
 // The next `count` outputs of `root`.
-inline std::vector<float> samples(Instrument& root, const NoteState& state, int count)
+inline std::vector<float> samples(Instrument& root, const NoteSignals& state, int count)
 {
     std::vector<float> out;
     for (int i = 0; i < count; ++i) {
@@ -187,9 +187,9 @@ inline std::vector<float> samples(Instrument& root, const NoteState& state, int 
 }
 
 // A note state at `pitch`, not released.
-inline NoteState noteAt(float pitch)
+inline NoteSignals noteAt(float pitch)
 {
-    NoteState state;
+    NoteSignals state;
     state.pitch = pitch;
     return state;
 }

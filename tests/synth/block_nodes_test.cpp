@@ -32,7 +32,7 @@ bool releasedAt(int i, int releaseAt) { return i >= releaseAt; }
 std::vector<float> bySamples(Instrument& root, int count, bool moving, int releaseAt)
 {
     std::vector<float> out;
-    NoteState state;
+    NoteSignals state;
     for (int i = 0; i < count; ++i) {
         state.pitch = pitchAt(i, moving);
         state.released = releasedAt(i, releaseAt);

@@ -17,7 +17,7 @@ namespace {
 std::vector<float> levels(InstrumentTree envelope, int count, int releaseAt = -1)
 {
     envelope->resetTree();
-    NoteState state;
+    NoteSignals state;
     std::vector<float> out;
     for (int i = 0; i < count; ++i) {
         state.released = releaseAt >= 0 && i >= releaseAt;
@@ -86,7 +86,7 @@ TEST(Adsr, CountsAreUnsigned)
     EXPECT_EQ(e.attackStep, static_cast<float>(1.0 / 3000000000.0));
     EXPECT_EQ(e.releaseStep, static_cast<float>(-0.5 / 3000000000.0));
     // Sample 0 is an attack sample even though 3e9 is negative as an int32.
-    EXPECT_EQ(envelope->sample(NoteState{}), e.attackStep);
+    EXPECT_EQ(envelope->sample(NoteSignals{}), e.attackStep);
 }
 
 TEST(Adsr, StepsAreRoundedOnceFromDoubleQuotients)
@@ -103,22 +103,22 @@ TEST(Adsr, ResetRestartsTheEnvelope)
 {
     InstrumentTree envelope = adsr(4, 4, 0.5f, 4, 2);
     envelope->resetTree();
-    samples(*envelope, NoteState{}, 20);
+    samples(*envelope, NoteSignals{}, 20);
     envelope->resetTree();
-    EXPECT_EQ(samples(*envelope, NoteState{}, 3), (Levels{0.25f, 0.5f, 0.625f}));
+    EXPECT_EQ(samples(*envelope, NoteSignals{}, 3), (Levels{0.25f, 0.5f, 0.625f}));
 }
 
 TEST(Adsr, ReadsInputZeroAfterTheUpdateAndScalesIt)
 {
     const Instrument_ADSR* envelope = nullptr;
     std::vector<float> seen;
-    InstrumentTree tree = adsr(4, 4, 0.5f, 4, 0).in(0, probe([&](const NoteState&) {
+    InstrumentTree tree = adsr(4, 4, 0.5f, 4, 0).in(0, probe([&](const NoteSignals&) {
         seen.push_back(envelope->currentLevel);
         return 2.0f;
     }));
     envelope = static_cast<const Instrument_ADSR*>(tree.get());
     tree->resetTree();
-    EXPECT_EQ(samples(*tree, NoteState{}, 3), (Levels{0.5f, 1.0f, 1.5f}));
+    EXPECT_EQ(samples(*tree, NoteSignals{}, 3), (Levels{0.5f, 1.0f, 1.5f}));
     EXPECT_EQ(seen, (Levels{0.25f, 0.5f, 0.75f}));
 }
 

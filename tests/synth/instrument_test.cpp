@@ -62,7 +62,7 @@ TEST(CreateInstrument, MakesTheKindOfEachCodeAndNothingOutsideOneToEleven)
 TEST(InputRule, AnEmptyInputReadsAsOne)
 {
     InstrumentTree node(createInstrument(TypeCode::pitch));
-    const NoteState state;
+    const NoteSignals state;
     for (int i = 0; i < Instrument::inputCount; ++i) {
         EXPECT_EQ(node->input(i, state), 1.0f);
     }
@@ -71,8 +71,8 @@ TEST(InputRule, AnEmptyInputReadsAsOne)
 TEST(InputRule, AFilledInputReadsItsChildOncePerCall)
 {
     int calls = 0;
-    InstrumentTree node = amplify(1.0f).in(2, probe([&](const NoteState&) { return float(++calls); }));
-    const NoteState state;
+    InstrumentTree node = amplify(1.0f).in(2, probe([&](const NoteSignals&) { return float(++calls); }));
+    const NoteSignals state;
     EXPECT_EQ(node->input(2, state), 1.0f);
     EXPECT_EQ(node->input(2, state), 2.0f);
     EXPECT_EQ(calls, 2);
@@ -80,7 +80,7 @@ TEST(InputRule, AFilledInputReadsItsChildOncePerCall)
 
 TEST(InputRule, EmptyNodesGiveTheirNeutralOutputs)
 {
-    const NoteState state;
+    const NoteSignals state;
     InstrumentTree loud = amplify(0.75f);
     InstrumentTree silent = sum(3.0f);
     EXPECT_EQ(samples(*loud, state, 3), std::vector<float>(3, 0.75f));
@@ -128,7 +128,7 @@ TEST(CloneTree, CopiesParametersAndRunningState)
 {
     InstrumentTree source = osc(TypeCode::square).base(123.5f).phase(0.25f).harmonic(14, 0.5f);
     source->resetTree();
-    const NoteState state;
+    const NoteSignals state;
     source->sample(state);
     InstrumentTree copy(source->cloneTree());
     const auto& from = static_cast<const Instrument_Osc&>(*source);
@@ -141,7 +141,7 @@ TEST(CloneTree, CopiesParametersAndRunningState)
 
 TEST(CloneTree, SamplingOrDestroyingTheCopyLeavesTheSourceAlone)
 {
-    const NoteState state = noteAt(57);
+    const NoteSignals state = noteAt(57);
     InstrumentTree source = shippedStyleVoice();
     source->resetTree();
     InstrumentTree reference(source->cloneTree());

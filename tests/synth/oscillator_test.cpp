@@ -42,7 +42,7 @@ TEST(OscWaveforms, FirstOutputsOfA440HzFundamental)
         {TypeCode::triangle, {0.0399093f, 0.0798186f, 0.1197279f}},
         {TypeCode::square, {-1.0f, -1.0f, -1.0f}},
     };
-    const NoteState state;
+    const NoteSignals state;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.waveform);
         InstrumentTree node = fundamental(c.waveform);
@@ -151,7 +151,7 @@ TEST(OscPhases, EveryHarmonicAdvancesWhateverItsAmplitude)
     InstrumentTree node = osc(TypeCode::sine).base(440);  // all amplitudes 0
     node->resetTree();
     const auto& o = static_cast<const Instrument_Osc&>(*node);
-    const NoteState state;
+    const NoteSignals state;
     EXPECT_EQ(node->sample(state), 0.0f);
     EXPECT_NEAR(o.phases[0], 0.0626894f, 0.5e-7);
     EXPECT_NEAR(o.phases[1], 2 * 0.0626894f, 1e-7);
@@ -175,7 +175,7 @@ TEST(OscPhases, APhaseThatReachesTExactlyWrapsToZero)
 {
     InstrumentTree node = osc(TypeCode::sine).base(0).phase(Tf).harmonic(1, 1.0f);
     node->resetTree();
-    const NoteState state;
+    const NoteSignals state;
     EXPECT_EQ(node->sample(state), 0.0f);
     EXPECT_EQ(static_cast<const Instrument_Osc&>(*node).phases[0], 0.0f);
 }
@@ -186,7 +186,7 @@ TEST(OscPhases, LoseAtMostOnePeriodPerSample)
     InstrumentTree node = osc(TypeCode::saw).base(30000).harmonic(2, 1.0f);
     node->resetTree();
     const auto& o = static_cast<const Instrument_Osc&>(*node);
-    const NoteState state;
+    const NoteSignals state;
     float previous = o.phases[1];
     for (int i = 0; i < 10; ++i) {
         const float out = node->sample(state);
@@ -202,14 +202,14 @@ TEST(OscPhases, ANegativeFrequencyFactorRunsBackwardWithoutWrapping)
     InstrumentTree node = osc(TypeCode::triangle).base(440).harmonic(1, 1.0f).in(1, amplify(-1.0f));
     node->resetTree();
     const auto& o = static_cast<const Instrument_Osc&>(*node);
-    const NoteState state;
+    const NoteSignals state;
     samples(*node, state, 200);
     EXPECT_LT(o.phases[0], -10.0f);
 }
 
 TEST(OscPhases, NonFiniteFrequenciesGiveNotANumberEvenWhenSilent)
 {
-    const NoteState state;
+    const NoteSignals state;
     for (std::uint32_t waveform : {TypeCode::sine, TypeCode::saw, TypeCode::triangle, TypeCode::square}) {
         for (float factor : {std::nanf(""), INFINITY}) {
             InstrumentTree node = osc(waveform).base(440).in(1, amplify(factor));
@@ -223,7 +223,7 @@ TEST(OscPhases, NonFiniteFrequenciesGiveNotANumberEvenWhenSilent)
 
 TEST(OscInputs, InputOneScalesFrequencyAndInputZeroTheOutput)
 {
-    const NoteState state;
+    const NoteSignals state;
     InstrumentTree plain = osc(TypeCode::sine).base(880).harmonic(1, 1.0f);
     InstrumentTree driven = osc(TypeCode::sine).base(440).harmonic(1, 1.0f)
                                 .in(1, amplify(2.0f)).in(0, amplify(0.5f));
@@ -240,21 +240,21 @@ TEST(OscInputs, ReadsInputOneBeforeTheHarmonicsAndInputZeroAfter)
     std::vector<std::string> order;
     Instrument_Osc* node = nullptr;
     InstrumentTree tree = osc(TypeCode::sine).base(440).harmonic(1, 1.0f)
-        .in(0, probe([&](const NoteState&) {
+        .in(0, probe([&](const NoteSignals&) {
             order.push_back(node->phases[0] > 0.0f ? "input 0 after" : "input 0 before");
             return 1.0f;
         }))
-        .in(1, probe([&](const NoteState&) {
+        .in(1, probe([&](const NoteSignals&) {
             order.push_back(node->phases[0] > 0.0f ? "input 1 after" : "input 1 before");
             return 1.0f;
         }))
-        .in(2, probe([&](const NoteState&) {
+        .in(2, probe([&](const NoteSignals&) {
             order.push_back("input 2");
             return 1.0f;
         }));
     node = static_cast<Instrument_Osc*>(tree.get());
     tree->resetTree();
-    tree->sample(NoteState{});
+    tree->sample(NoteSignals{});
     EXPECT_EQ(order, (std::vector<std::string>{"input 1 before", "input 0 after"}));
 }
 
@@ -262,7 +262,7 @@ TEST(OscInputs, NoiseOnTheFrequencyInputDrawsBeforeNoiseOnTheLevel)
 {
     // Draw the two noise streams alternately, frequency first, then replay
     // them into an oscillator without noise: the outputs must agree.
-    const NoteState state;
+    const NoteSignals state;
     const int count = 50;
     InstrumentTree frequencyNoise = noise(0.5f);
     InstrumentTree levelNoise = noise(0.25f);
@@ -276,8 +276,8 @@ TEST(OscInputs, NoiseOnTheFrequencyInputDrawsBeforeNoiseOnTheLevel)
 
     std::size_t at = 0;
     InstrumentTree replay = osc(TypeCode::sine).base(440).harmonic(1, 1.0f)
-        .in(1, probe([&](const NoteState&) { return factors[at]; }))
-        .in(0, probe([&](const NoteState&) { return levels[at]; }));
+        .in(1, probe([&](const NoteSignals&) { return factors[at]; }))
+        .in(0, probe([&](const NoteSignals&) { return levels[at]; }));
     InstrumentTree noisy = osc(TypeCode::sine).base(440).harmonic(1, 1.0f)
         .in(1, noise(0.5f)).in(0, noise(0.25f));
     replay->resetTree();
@@ -391,7 +391,7 @@ bool floatProductDiffers(const ExactCase& c)
 TEST(OscExact, MatchesTheDoubleEvaluationBitForBit)
 {
     const int count = 44100;
-    const NoteState state;
+    const NoteSignals state;
     for (const ExactCase& c : exactCases) {
         SCOPED_TRACE(c.base);
         OscBuilder b = osc(TypeCode::sine);

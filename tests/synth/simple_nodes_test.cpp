@@ -72,7 +72,7 @@ TEST(Pitch, MultipliesInputZero)
 
 TEST(Sum, AddsFilledInputsOnlyTimesGain)
 {
-    const NoteState state;
+    const NoteSignals state;
     InstrumentTree none = sum(2.0f);
     EXPECT_EQ(none->sample(state), 0.0f);
 
@@ -85,7 +85,7 @@ TEST(Sum, AddsFilledInputsOnlyTimesGain)
 
 TEST(Sum, CodesThreeAndFourBehaveAlike)
 {
-    const NoteState state = noteAt(60);
+    const NoteSignals state = noteAt(60);
     InstrumentTree three = sum(0.7f, TypeCode::sum).in(1, pitch()).in(3, amplify(0.3f));
     InstrumentTree four = sum(0.7f, TypeCode::sumAlt).in(1, pitch()).in(3, amplify(0.3f));
     EXPECT_EQ(three->typeCode, 3u);
@@ -97,14 +97,14 @@ TEST(Sum, RoundsTheRunningSumAfterEveryInput)
 {
     // 1e8 + 1 is 1e8 in float: the 1 is lost before -1e8 comes in.
     InstrumentTree node = sum(1.0f).in(0, amplify(1e8f)).in(1, amplify(1.0f)).in(2, amplify(-1e8f));
-    EXPECT_EQ(node->sample(NoteState{}), 0.0f);
+    EXPECT_EQ(node->sample(NoteSignals{}), 0.0f);
 }
 
 // --------------------------------------------------------------- Amplify
 
 TEST(Amplify, ScalesInputZeroByGain)
 {
-    const NoteState state;
+    const NoteSignals state;
     InstrumentTree empty = amplify(0.5f);
     EXPECT_EQ(empty->sample(state), 0.5f);
     InstrumentTree chained = amplify(0.5f, amplify(3.0f));
@@ -188,7 +188,7 @@ float redrawnNoise(float amplitude)
 
 TEST(Noise, RedrawsValuesBeyondOneInsteadOfClipping)
 {
-    const NoteState state;
+    const NoteSignals state;
     for (float amplitude : {1.0f, 0.5f, 3.0f}) {
         SCOPED_TRACE(amplitude);
         restartRandom();
@@ -210,7 +210,7 @@ TEST(Noise, SmallAmplitudesTakeExactlyTwoDrawsPerSample)
 {
     InstrumentTree node = noise(0.2f);
     restartRandom();
-    samples(*node, NoteState{}, 1000);
+    samples(*node, NoteSignals{}, 1000);
     Draws draws;
     int used = 0;
     for (int i = 0; i < 1000; ++i) {
@@ -228,14 +228,14 @@ TEST(Noise, ZeroAmplitudeIsSilentButStillDraws)
 {
     InstrumentTree node = noise(0.0f);
     restartRandom();
-    EXPECT_EQ(node->sample(NoteState{}), 0.0f);
+    EXPECT_EQ(node->sample(NoteSignals{}), 0.0f);
     EXPECT_EQ(nextRandom(), 6334);  // the third value of the sequence
 }
 
 TEST(Noise, DrawsBeforeReadingInputZero)
 {
     // Input 0 takes a draw of its own: the node's draws must come first.
-    InstrumentTree node = noise(0.5f).in(0, probe([](const NoteState&) {
+    InstrumentTree node = noise(0.5f).in(0, probe([](const NoteSignals&) {
         return static_cast<float>(nextRandom());
     }));
     restartRandom();
@@ -243,26 +243,26 @@ TEST(Noise, DrawsBeforeReadingInputZero)
     const float level = static_cast<float>(nextRandom());
     const float expected = static_cast<float>(static_cast<double>(level) * static_cast<double>(n));
     restartRandom();
-    EXPECT_EQ(node->sample(NoteState{}), expected);
+    EXPECT_EQ(node->sample(NoteSignals{}), expected);
 }
 
 TEST(Noise, IsTheSameOnEveryRun)
 {
     InstrumentTree node = noise(1.0f);
     restartRandom();
-    const std::vector<float> first = samples(*node, NoteState{}, 500);
+    const std::vector<float> first = samples(*node, NoteSignals{}, 500);
     restartRandom();
-    EXPECT_EQ(samples(*node, NoteState{}, 500), first);
+    EXPECT_EQ(samples(*node, NoteSignals{}, 500), first);
 }
 
 TEST(Noise, NonFiniteAmplitudesEndTheRedrawLoop)
 {
     restartRandom();
     InstrumentTree nan = noise(std::nanf(""));
-    EXPECT_TRUE(std::isnan(nan->sample(NoteState{})));
+    EXPECT_TRUE(std::isnan(nan->sample(NoteSignals{})));
     // Infinite values are drawn again until a zero gaussian gives NaN (0 x inf).
     InstrumentTree inf = noise(INFINITY);
-    const float n = inf->sample(NoteState{});
+    const float n = inf->sample(NoteSignals{});
     EXPECT_TRUE(std::isnan(n) || n == 0.0f);
 }
 
