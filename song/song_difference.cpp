@@ -15,7 +15,8 @@ namespace {
 bool sameParameters(const Instrument& a, const Instrument& b)
 {
     const NodeKind* kind = findNodeKind(a.typeCode);
-    return kind == nullptr || std::ranges::all_of(kind->parameters, [&](const NodeParameter& parameter) {
+    return kind == nullptr ||
+           std::all_of(kind->parameters.begin(), kind->parameters.end(), [&](const NodeParameter& parameter) {
                return parameter.bitsOf(a) == parameter.bitsOf(b);
            });
 }

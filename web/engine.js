@@ -88,9 +88,17 @@ function load(instance, source, kind, asEdit = false) {
   return result;
 }
 
+// Where the engine goes on: its order entry and row, and the row's first
+// sample in the song.
 function position(instance = engine) {
-  return {order: instance._vornel_next_order(), row: instance._vornel_next_row(), ended: !!instance._vornel_ended()};
+  return {
+    order: instance._vornel_next_order(), row: instance._vornel_next_row(), sample: instance._vornel_next_sample() >>> 0,
+    ended: !!instance._vornel_ended(),
+  };
 }
+
+// Samples the sound plays in `ms` milliseconds.
+const samplesIn = (ms) => Math.floor(ms * engine._vornel_sample_rate() / 1000);
 
 // ---- the player
 
@@ -147,7 +155,7 @@ function restream() {
 // and what it has played since, by the clock (its reports may wait behind
 // the engine's work).
 function usedUp() {
-  const since = heard.playing ? Math.floor((performance.now() - heard.time) * 44.1) : 0;
+  const since = heard.playing ? samplesIn(performance.now() - heard.time) : 0;
   return Math.min(sent, consumed + since);
 }
 
@@ -258,7 +266,7 @@ function joinAt(splices) {
 
 // Where the sound is now, by the output's last report and the time since.
 function heardNow() {
-  const moved = heard.playing ? Math.floor((performance.now() - heard.time) * 44.1) : 0;
+  const moved = heard.playing ? samplesIn(performance.now() - heard.time) : 0;
   return joinAt(true) + moved;
 }
 

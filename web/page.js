@@ -273,17 +273,10 @@ function moved(position) {
   state.ended = position.ended;
   state.heard = false;
   state.position = {
-    order: position.order, row: position.row, sample: sampleAt(position.order, position.row), song: state.song.id,
+    order: position.order, row: position.row, sample: position.sample, song: state.song.id,
   };
   showPosition();
   showPlaying();
-}
-
-function sampleAt(order, row) {
-  const song = state.song;
-  let rows = row;
-  for (let entry = 0; entry < Math.min(order, song.order.length); entry++) rows += song.patterns[song.order[entry]].length;
-  return Math.min(rows * song.samplesPerRow, song.totalSamples);
 }
 
 // ---- songs in the player

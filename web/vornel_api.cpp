@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "player/wav_header.h"
+#include "synth/sample_rate.h"
 #include "web/page_library.h"
 #include "web/web_player.h"
 
@@ -106,6 +107,7 @@ EMSCRIPTEN_KEEPALIVE int vornel_ended() { return player.ended() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_order() { return player.next().entry; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_row() { return player.next().row; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_next_sample() { return player.nextSample(); }
+EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_sample_rate() { return sampleRate; }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_order() { return player.rowPosition().entry; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t vornel_row_row() { return player.rowPosition().row; }

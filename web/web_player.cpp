@@ -252,12 +252,12 @@ std::uint32_t WebPlayer::nextSample() const
 
 std::uint32_t WebPlayer::rowOf(SongPosition position) const
 {
-    const Song& song = *current_->song;
-    while (position.entry < song.orderLength
-           && position.row >= song.patterns[song.order[position.entry]]->rowCount) {
+    const SongTimeline& timeline = current_->cursor.timeline();
+    // Every pattern has a row: the next entry's first is there.
+    if (position.entry < timeline.entries() && position.row >= timeline.rowsOf(position.entry)) {
         position = {position.entry + 1, 0};
     }
-    return current_->cursor.timeline().rowOf(position);
+    return timeline.rowOf(position);
 }
 
 void WebPlayer::seek(SongPosition position)
