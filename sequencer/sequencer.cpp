@@ -7,28 +7,13 @@
 #include "sequencer/effect_hooks.h"
 #include "sequencer/sample_wrap.h"
 #include "song/song_limits.h"
-#include "synth/truncate.h"
 
 float nextReleaseTerm(ReleaseVoice& voice)
 {
-    const float g = static_cast<float>(static_cast<double>(voice.fadeRemaining) / 500.0);
+    const float g = fadeGain(voice.fadeRemaining);
     const float r = voice.instance->sample(voice.state);
     voice.fadeRemaining -= 1;
-    const float u = static_cast<float>(static_cast<double>(r) * static_cast<double>(g)
-                                       * static_cast<double>(voice.state.volume));
-    return static_cast<float>(static_cast<double>(u) * static_cast<double>(g));
-}
-
-double scaleMixSample(float mix, std::uint8_t masterVolume)
-{
-    return ((static_cast<double>(mix) * 32767.0) * static_cast<double>(masterVolume)) / 255.0;
-}
-
-std::int16_t convertMixSample(float mix, std::uint8_t masterVolume)
-{
-    // Only the low 16 bits are kept: no clipping, out-of-range values wrap.
-    const std::int32_t whole = truncateToInt32(scaleMixSample(mix, masterVolume));
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
+    return releaseTerm(r, g, voice.state.volume);
 }
 
 bool mixSampleWraps(float mix, std::uint8_t masterVolume)

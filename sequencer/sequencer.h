@@ -16,6 +16,7 @@
 #include "sequencer/row_steps.h"
 #include "sequencer/zeroed_vector.h"
 #include "song/song.h"
+#include "synth/sample_arithmetic.h"
 
 // What start() hands out: the whole song's 16-bit samples.
 struct RenderOutput {
@@ -131,11 +132,6 @@ private:
     void clearInstances();
 };
 
-// A mix value scaled to 16-bit full scale: mix x 32767 x masterVolume / 255.
-double scaleMixSample(float mix, std::uint8_t masterVolume);
-// A mix value as a 16-bit sample: scaled, truncated toward zero, and
-// wrapped to the low 16 bits (no clipping).
-std::int16_t convertMixSample(float mix, std::uint8_t masterVolume);
 
 // The player's row step: processes, renders and copies one row into
 // imageData (the WAV image's data area); false after the song's last row.

@@ -4,23 +4,12 @@
 
 #include "synth/block_kernels.h"
 
-#include "synth/full_turn.h"
 #include "synth/oscillator.h"
 #include "synth/phase_sine.h"
 #include "synth/random.h"
-#include "synth/sample_rate.h"
-#include "synth/truncate.h"
+#include "synth/sample_arithmetic.h"
 
 namespace {
-
-float advancedPhase(float phase, double step)
-{
-    const float advanced = static_cast<float>(static_cast<double>(phase) + step);
-    if (static_cast<double>(advanced) >= fullTurn) {
-        return static_cast<float>(static_cast<double>(advanced) - fullTurn);
-    }
-    return advanced;
-}
 
 void advancePhases(float* phase, const double* step, std::uint32_t lanes, std::uint32_t count, float* history)
 {
@@ -57,22 +46,16 @@ bool phaseSteps(double* steps, const float* factor, double harmonicBase, std::ui
     bool tame = true;
     for (std::uint32_t i = 0; i < count; ++i) {
         const float frequency = static_cast<float>(harmonicBase * static_cast<double>(factor[i]));
-        steps[i] = (static_cast<double>(frequency) * fullTurn) / static_cast<double>(sampleRate);
+        steps[i] = phaseStepAt(frequency);
         tame = tame && tamePhaseStep(steps[i]);
     }
     return tame;
 }
 
-float addTerm(float sum, float amplitude, float value)
-{
-    return static_cast<float>(static_cast<double>(amplitude) * static_cast<double>(value) +
-                              static_cast<double>(sum));
-}
-
 void addSineHarmonic(float* sum, const float* phase, float amplitude, std::uint32_t count, bool)
 {
     for (std::uint32_t i = 0; i < count; ++i) {
-        sum[i] = addTerm(sum[i], amplitude, phaseSine(phase[i]));
+        sum[i] = withHarmonic(sum[i], amplitude, phaseSine(phase[i]));
     }
 }
 
@@ -83,7 +66,7 @@ void addWaveHarmonic(std::uint32_t typeCode, float* sum, const float* phase, flo
                            : typeCode == TypeCode::triangle ? Instrument_Osc::triangle
                                                             : Instrument_Osc::square;
     for (std::uint32_t i = 0; i < count; ++i) {
-        sum[i] = addTerm(sum[i], amplitude, wave(phase[i]));
+        sum[i] = withHarmonic(sum[i], amplitude, wave(phase[i]));
     }
 }
 
@@ -126,19 +109,14 @@ void mixTerm(float* mix, const float* term, std::uint32_t count)
 void releaseTerms(float* term, const float* r, float volume, std::int32_t fadeRemaining, std::uint32_t count)
 {
     for (std::uint32_t i = 0; i < count; ++i) {
-        const float g = static_cast<float>(static_cast<double>(fadeRemaining - static_cast<std::int32_t>(i)) / 500.0);
-        const float u = static_cast<float>(static_cast<double>(r[i]) * static_cast<double>(g) *
-                                           static_cast<double>(volume));
-        term[i] = static_cast<float>(static_cast<double>(u) * static_cast<double>(g));
+        term[i] = releaseTerm(r[i], fadeGain(fadeRemaining - static_cast<std::int32_t>(i)), volume);
     }
 }
 
 void convertMix(std::int16_t* pcm, const float* mix, std::uint8_t masterVolume, std::uint32_t count)
 {
     for (std::uint32_t i = 0; i < count; ++i) {
-        const double scaled =
-            ((static_cast<double>(mix[i]) * 32767.0) * static_cast<double>(masterVolume)) / 255.0;
-        pcm[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(truncateToInt32(scaled)));
+        pcm[i] = convertMixSample(mix[i], masterVolume);
     }
 }
 

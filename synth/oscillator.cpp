@@ -11,7 +11,7 @@
 #endif
 #include "synth/phase_sine.h"
 #include "synth/same_bits.h"
-#include "synth/sample_rate.h"
+#include "synth/sample_arithmetic.h"
 #include "synth/truncate.h"
 #include "synth/waveforms.h"
 
@@ -90,11 +90,7 @@ float Instrument_Osc::sample(const NoteSignals& state)
     float sum = 0.0f;
     for (int k = 1; k <= harmonicCount; ++k) {
         float& phase = phases[static_cast<std::size_t>(k - 1)];
-        const float advanced = static_cast<float>(static_cast<double>(phase) + phaseStep(k, frequencyFactor));
-        phase = advanced;
-        if (static_cast<double>(advanced) >= waveform::T) {
-            phase = static_cast<float>(static_cast<double>(advanced) - waveform::T);
-        }
+        phase = advancedPhase(phase, phaseStep(k, frequencyFactor));
 
         const double amplitude = static_cast<double>(harmonics[static_cast<std::size_t>(k - 1)]);
         // A silent sine harmonic adds exactly +0 to the sum while its phase
@@ -119,7 +115,7 @@ float Instrument_Osc::sample(const NoteSignals& state)
             value = phaseSine(phase);
             break;
         }
-        sum = static_cast<float>(amplitude * static_cast<double>(value) + static_cast<double>(sum));
+        sum = withHarmonic(sum, amplitude, value);
     }
 
     const double level = static_cast<double>(input(0, state));
@@ -134,7 +130,7 @@ double Instrument_Osc::phaseStep(int k, float frequencyFactor) const
     // conversion to single precision rounds.
     const float frequency = static_cast<float>(static_cast<double>(k) * static_cast<double>(baseFrequency) *
                                                static_cast<double>(frequencyFactor));
-    return (static_cast<double>(frequency) * waveform::T) / static_cast<double>(sampleRate);
+    return phaseStepAt(frequency);
 }
 
 #if VORNEL_BLOCK_RENDERING
