@@ -1,5 +1,4 @@
 #include "player/alsa_device.h"
-#include "synth/sample_rate.h"
 
 #include <alsa/asoundlib.h>
 
@@ -7,6 +6,8 @@
 #include <future>
 #include <memory>
 #include <thread>
+
+#include "synth/sample_rate.h"
 
 namespace {
 

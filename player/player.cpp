@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::uint32_t pollMilliseconds = 50;
+// Signed, for the arithmetic of elapsed times.
 constexpr std::int64_t samplesPerSecond = sampleRate;
 // Rows rendered at once while the sound plays: a run of rows keeps both
 // threads busy (Escape is still looked at after every row).

@@ -1,7 +1,8 @@
 #include "player/wav_header.h"
-#include "synth/sample_rate.h"
 
 #include <cstring>
+
+#include "synth/sample_rate.h"
 
 namespace {
 

@@ -132,7 +132,6 @@ private:
     void clearInstances();
 };
 
-
 // The player's row step: processes, renders and copies one row into
 // imageData (the WAV image's data area); false after the song's last row.
 bool stepRow(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output);

@@ -1,7 +1,8 @@
 #include "tools/duration_text.h"
-#include "synth/sample_rate.h"
 
 #include <cstdio>
+
+#include "synth/sample_rate.h"
 
 std::string durationText(std::uint64_t samples)
 {

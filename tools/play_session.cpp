@@ -1,9 +1,9 @@
 #include "tools/play_session.h"
-#include "synth/sample_rate.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "synth/sample_rate.h"
 
 namespace {
 

@@ -23,7 +23,11 @@ let lead = AHEAD;
 const SCOUT_SLICE = 2;  // rows rendered ahead for resume points at a time
 
 let engine = null;
-let pending = createVornel().then((module) => { engine = module; });
+let samplesPerMillisecond = 0;  // the engine's sample rate, once it is there
+let pending = createVornel().then((module) => {
+  engine = module;
+  samplesPerMillisecond = module._vornel_sample_rate() / 1000;
+});
 
 let newestRequest = 0;  // a song being measured gives way to any request after it
 
@@ -98,7 +102,7 @@ function position(instance = engine) {
 }
 
 // Samples the sound plays in `ms` milliseconds.
-const samplesIn = (ms) => Math.floor(ms * engine._vornel_sample_rate() / 1000);
+const samplesIn = (ms) => Math.floor(ms * samplesPerMillisecond);
 
 // ---- the player
 
