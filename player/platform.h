@@ -37,6 +37,13 @@ public:
 
     // True when Escape is down or has been pressed since the last call.
     virtual bool escapePressed() = 0;
+
+    // Samples the sound may read past the place it plays, from its start: a
+    // system that reads the image by itself queues buffers ahead of what it
+    // plays, and would read silence from rows not yet rendered. The player
+    // renders more than this before it starts the sound. (A field, not a
+    // call: the size-first players count their bytes.)
+    std::uint32_t readAheadSamples = 0;
 };
 
 // All the programs take from the operating system: the above, and for the

@@ -120,7 +120,7 @@ void reportRefusal(const PlayerSettings& settings, const char* reason)
 }
 
 std::uint32_t rowsToRenderFirst(std::uint32_t rows, std::uint32_t rendered, std::uint32_t renderMilliseconds,
-                                std::uint32_t rowSamples)
+                                std::uint32_t rowSamples, std::uint32_t aheadRows)
 {
     // Milliseconds a row takes to render (a clock that has not moved counts
     // as one millisecond) and to play.
@@ -130,27 +130,31 @@ std::uint32_t rowsToRenderFirst(std::uint32_t rows, std::uint32_t rendered, std:
         return rendered;
     }
     // Row j of the rest is ready (j - k) render times after the sound
-    // starts, which reaches it after j play times: the last row decides.
-    // An eighth more of the song allows for a pace that varies.
-    const double needed = rows * (1.0 - playTime / renderTime) + rows / 8 + 1;
+    // starts, which reaches it after j play times, and reads it aheadRows
+    // earlier: the last row decides. An eighth more of the song allows for
+    // a pace that varies.
+    const double needed = rows * (1.0 - playTime / renderTime) + rows / 8 + 1 + aheadRows;
     return needed < rows ? static_cast<std::uint32_t>(needed) : rows;
 }
 
 void playStartedSong(Sequencer& sequencer, const RenderOutput& output, WavImage& image,
                      PlaybackPlatform& platform, const PlayerSettings& settings)
 {
-    // The lead; more rows where its pace shows that the rest would not be
+    // The lead, and never less than what the sound reads ahead as it
+    // starts; more rows where its pace shows that the rest would not be
     // rendered before the sound reaches it (a system's playback reads the
     // image by itself, and would play silence).
     const std::uint32_t rowSamples = sequencer.samplesPerTick * Sequencer::ticksPerRow;
+    const std::uint32_t aheadRows = platform.readAheadSamples / rowSamples + 1;
     const std::uint32_t leadStart = platform.milliseconds();
     bool moreRows = true;
-    for (std::uint32_t rendered = 0, wanted = settings.leadRows; moreRows && rendered < wanted;) {
+    for (std::uint32_t rendered = 0, wanted = std::max(settings.leadRows, aheadRows); moreRows && rendered < wanted;) {
         const std::uint32_t rows = rendered == 0 ? wanted : std::min(wanted - rendered, rowsPerRun);
         moreRows = stepRowsInto(sequencer, image, output, rows);
         rendered = sequencer.copyPosition / rowSamples;
         wanted = rowsToRenderFirst(output.sampleCount / rowSamples, rendered,
-                                   static_cast<std::uint32_t>(elapsedSince(platform, leadStart)), rowSamples);
+                                   static_cast<std::uint32_t>(elapsedSince(platform, leadStart)), rowSamples,
+                                   aheadRows);
     }
 
     const bool playing = platform.startPlayback(image.bytes(), image.size(), image.rendered());

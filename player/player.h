@@ -54,9 +54,10 @@ void playStartedSong(Sequencer& sequencer, const RenderOutput& output, WavImage&
 // `rows` rows of `rowSamples` samples took `renderMilliseconds`: as many as
 // were rendered when rendering keeps ahead of the sound, else enough that
 // the rest, rendered at that pace while the sound plays, is ready before
-// the sound reaches it (and an eighth of the song more).
+// the sound, which reads `aheadRows` ahead of what it plays, reaches it
+// (and an eighth of the song more).
 std::uint32_t rowsToRenderFirst(std::uint32_t rows, std::uint32_t rendered, std::uint32_t renderMilliseconds,
-                                std::uint32_t rowSamples);
+                                std::uint32_t rowSamples, std::uint32_t aheadRows);
 
 // Writes "song refused: " and the reason on settings.errors, if any.
 void reportRefusal(const PlayerSettings& settings, const char* reason);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "synth/sample_rate.h"
+
 // The Windows side of playing a WAV image: the system's own asynchronous
 // playback of the image in memory, its millisecond clock, Sleep and the
 // Escape key state. Written over the interface it implements, so that the
@@ -15,11 +17,14 @@
 template <class Interface>
 class WindowsPlayback : public Interface {
 public:
+    // Wine queues about two thirds of a second as it starts; a second
+    // leaves room for the system's own buffering.
+    WindowsPlayback() { this->readAheadSamples = sampleRate; }
     ~WindowsPlayback() override { stopPlayback(); }
 
-    // The system reads the image by itself, at the pace of the sound: it
-    // counts on the lead of rows rendered before and on rendering faster
-    // than the sound plays.
+    // The system reads the image by itself, a few buffers ahead of the
+    // sound: it counts on the rows rendered before (readAheadSamples) and on
+    // rendering faster than the sound plays.
     bool startPlayback(const std::uint8_t* image, std::size_t, const std::atomic<std::uint32_t>&) override
     {
         return PlaySoundA(reinterpret_cast<LPCSTR>(image), nullptr, SND_MEMORY | SND_ASYNC) != FALSE;

@@ -150,16 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
 // --- A system playback that reads the image by itself.
 
 // Plays the image as a system's own playback does: at the pace of the
-// sound, whatever the image holds by then. The clock moves as the program
-// renders (`renderMilliseconds` per rendered sample: a render slower or
-// faster than the sound) and as it pauses; every look at the clock, at
-// Escape or a pause counts the samples the sound has passed unrendered.
+// sound, reading `readAhead` samples ahead of it, whatever the image holds
+// by then. The clock moves as the program renders (`renderMilliseconds` per
+// rendered sample: a render slower or faster than the sound) and as it
+// pauses; every look at the clock, at Escape or a pause counts the samples
+// the sound has read unrendered.
 class ImageReadingPlayback final : public PlaybackPlatform {
 public:
     ImageReadingPlayback(const std::atomic<std::uint32_t>& rendered, std::uint32_t sampleCount,
-                         double renderMilliseconds)
+                         double renderMilliseconds, std::uint32_t readAhead)
         : rendered_(rendered), sampleCount_(sampleCount), renderMilliseconds_(renderMilliseconds)
     {
+        readAheadSamples = readAhead;
     }
 
     bool startPlayback(const std::uint8_t*, std::size_t, const std::atomic<std::uint32_t>&) override
@@ -188,7 +190,7 @@ public:
     }
 
     std::uint32_t renderedAtStart = 0;
-    // The most samples the sound was ahead of the rendering.
+    // The most samples the sound read ahead of the rendering.
     std::uint32_t mostUnrendered = 0;
 
 private:
@@ -201,10 +203,10 @@ private:
         if (!playing_) {
             return;
         }
-        const auto played = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(std::uint64_t{now() - startedAt_} * 44100 / 1000, sampleCount_));
+        const auto read = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::uint64_t{now() - startedAt_} * 44100 / 1000 + readAheadSamples, sampleCount_));
         const std::uint32_t rendered = rendered_.load();
-        mostUnrendered = std::max(mostUnrendered, played > rendered ? played - rendered : 0);
+        mostUnrendered = std::max(mostUnrendered, read > rendered ? read - rendered : 0);
     }
 
     const std::atomic<std::uint32_t>& rendered_;
@@ -217,13 +219,15 @@ private:
 
 struct PaceCase {
     Build build;
-    double renderPace;  // rendering time over playing time
-    bool leadKept;      // the design's lead, no more
+    double renderPace;       // rendering time over playing time
+    std::uint32_t readAhead; // samples the sound reads ahead of what it plays
+    bool leadKept;           // the design's lead or the read-ahead's rows, no more
 };
 
 void PrintTo(const PaceCase& c, std::ostream* out)
 {
-    *out << nameOf(c.build) << " build, rendering at " << c.renderPace << " x the sound's time";
+    *out << nameOf(c.build) << " build, rendering at " << c.renderPace << " x the sound's time, the sound reading "
+         << c.readAhead << " samples ahead";
 }
 
 class RenderPace : public testing::TestWithParam<PaceCase> {};
@@ -238,7 +242,8 @@ TEST_P(RenderPace, TheSoundNeverReachesUnrenderedRows)
     Sequencer sequencer;
     const RenderOutput output = sequencer.start(*song);
     WavImage image(output.sampleCount);
-    ImageReadingPlayback playback(image.rendered(), output.sampleCount, c.renderPace * 1000.0 / 44100.0);
+    ImageReadingPlayback playback(image.rendered(), output.sampleCount, c.renderPace * 1000.0 / 44100.0,
+                                  c.readAhead);
     PlayerSettings settings = c.build == Build::verbose ? verbosePlayerSettings() : quietPlayerSettings();
     settings.console = nullptr;
     settings.errors = nullptr;
@@ -246,7 +251,8 @@ TEST_P(RenderPace, TheSoundNeverReachesUnrenderedRows)
 
     // A row of silence at most: the pace is measured in whole milliseconds.
     EXPECT_LE(playback.mostUnrendered, fastRowSamples);
-    const std::size_t lead = settings.leadRows * fastRowSamples;
+    const std::size_t aheadRows = c.readAhead / fastRowSamples + 1;
+    const std::size_t lead = std::max<std::size_t>(settings.leadRows, aheadRows) * fastRowSamples;
     if (c.leadKept) {
         EXPECT_EQ(playback.renderedAtStart, lead);
     } else {
@@ -255,12 +261,20 @@ TEST_P(RenderPace, TheSoundNeverReachesUnrenderedRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, RenderPace,
-                         testing::Values(PaceCase{Build::verbose, 0.5, true}, PaceCase{Build::quiet, 0.5, true},
-                                         PaceCase{Build::verbose, 0.95, true}, PaceCase{Build::verbose, 1.5, false},
-                                         PaceCase{Build::quiet, 1.5, false}, PaceCase{Build::quiet, 10.0, false}),
+                         testing::Values(PaceCase{Build::verbose, 0.5, 0, true}, PaceCase{Build::quiet, 0.5, 0, true},
+                                         PaceCase{Build::verbose, 0.95, 0, true},
+                                         PaceCase{Build::verbose, 1.5, 0, false},
+                                         PaceCase{Build::quiet, 1.5, 0, false}, PaceCase{Build::quiet, 10.0, 0, false},
+                                         // A system that queues a second of the image as it starts: the
+                                         // quiet build's ten rows are less than that.
+                                         PaceCase{Build::quiet, 0.01, 44100, true},
+                                         PaceCase{Build::quiet, 0.5, 44100, true},
+                                         PaceCase{Build::verbose, 0.5, 44100, true},
+                                         PaceCase{Build::quiet, 1.5, 44100, false}),
                          [](const auto& info) {
                              return std::string(nameOf(info.param.build)) + "At" +
-                                    std::to_string(static_cast<int>(info.param.renderPace * 100));
+                                    std::to_string(static_cast<int>(info.param.renderPace * 100)) + "ReadingAhead" +
+                                    std::to_string(info.param.readAhead);
                          });
 
 // --- Escape.
