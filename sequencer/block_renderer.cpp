@@ -7,6 +7,7 @@
 
 #include "sequencer/effect_hooks.h"
 #include "sequencer/sequencer.h"
+#include "sequencer/tick_samples.h"
 #include "synth/instrument.h"
 #include "synth/oscillator.h"
 #include "synth/random.h"
@@ -603,13 +604,10 @@ void BlockRenderer::planTick(Sequencer& sequencer, RowPlan& row, int channel, in
     ReleaseVoice& voice = sequencer.releaseVoices[channel];
     TickPlan& plan = row.channels[c].ticks[static_cast<std::size_t>(tick)];
 
-    runTickHooks(state);
-    if (state.retrigger) {
-        // The instance the release voice held is kept until the rows
-        // planned are rendered: their ticks are not rendered yet.
-        const bool fromCopy = retriggerFromCopies_ && helped_[c] && copies_[c] != nullptr;
-        sequencer.retrigger(channel, &displaced_, fromCopy ? copies_[c] : nullptr);
-    }
+    // The instance a retrigger moves out of the release voice is kept
+    // until the rows planned are rendered: their ticks are not rendered yet.
+    const bool fromCopy = retriggerFromCopies_ && helped_[c] && copies_[c] != nullptr;
+    sequencer.startTick(channel, &displaced_, fromCopy ? copies_[c] : nullptr);
 
     Voice& instance = plan.instance;
     instance = Voice{};
@@ -734,10 +732,7 @@ void BlockRenderer::renderSampleBySample(Sequencer& sequencer, RowPlan& row, int
     ReleaseVoice& voice = sequencer.releaseVoices[channel];
     for (int tick = 0; tick < Sequencer::ticksPerRow; ++tick) {
         TickPlan& plan = terms.ticks[static_cast<std::size_t>(tick)];
-        runTickHooks(state);
-        if (state.retrigger) {
-            sequencer.retrigger(channel, &displaced_);
-        }
+        sequencer.startTick(channel, &displaced_);
         Instrument* instance = sequencer.instances[channel];
         plan.instance = Voice{};
         plan.release = Voice{};
@@ -746,16 +741,22 @@ void BlockRenderer::renderSampleBySample(Sequencer& sequencer, RowPlan& row, int
                                  ? std::min(samplesPerTick_, static_cast<std::uint32_t>(voice.fadeRemaining))
                                  : 0;
         const std::size_t tickStart = static_cast<std::size_t>(tick) * samplesPerTick_;
-        for (std::uint32_t k = 0; k < samplesPerTick_; ++k) {
-            if (instance != nullptr) {
-                runSampleHooks(state);
-                terms.instance[tickStart + k] = instance->sample(state);
-                terms.volume[tickStart + k] = state.volume;
+        struct TermSink {
+            float* instance;
+            float* volume;
+            float* release;
+            const NoteState& state;
+
+            void startSample(std::uint32_t) {}
+            void instanceSample(std::uint32_t k, float sample)
+            {
+                instance[k] = sample;
+                volume[k] = state.volume;
             }
-            if (voice.fadeRemaining > 0) {
-                terms.release[tickStart + k] = nextReleaseTerm(voice);
-            }
-        }
+            void releaseTerm(std::uint32_t k, float term) { release[k] = term; }
+        } sink{terms.instance.data() + tickStart, terms.volume.data() + tickStart, terms.release.data() + tickStart,
+               state};
+        playTickSamples(state, instance, voice, samplesPerTick_, sink);
     }
 }
 

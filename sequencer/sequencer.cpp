@@ -6,6 +6,7 @@
 
 #include "sequencer/effect_hooks.h"
 #include "sequencer/sample_wrap.h"
+#include "sequencer/tick_samples.h"
 #include "song/song_limits.h"
 
 float nextReleaseTerm(ReleaseVoice& voice)
@@ -153,29 +154,39 @@ void Sequencer::retrigger(int channel, std::vector<Instrument*>* cutOff, const I
     state.retrigger = false;
 }
 
-void Sequencer::renderTick(int channel, std::uint32_t tickStart)
+void Sequencer::startTick(int channel, std::vector<Instrument*>* cutOff, const Instrument* copyOf)
 {
     NoteState& state = states[channel];
     runTickHooks(state);
     if (state.retrigger) {
-        retrigger(channel);
+        retrigger(channel, cutOff, copyOf);
     }
+}
 
-    Instrument* instance = instances[channel];
-    ReleaseVoice& voice = releaseVoices[channel];
-    ChannelMute& mute = mutes[channel];
-    float* mix = mixBuffer.data() + tickStart;
-    for (std::uint32_t k = 0; k < samplesPerTick; ++k) {
-        // A muted channel runs on; only its terms stay out of the mix.
-        const bool open = mute.open();
-        const double gain = mute.nextGain();
-        if (instance != nullptr) {
-            runSampleHooks(state);
-            const float s = instance->sample(state);
-            ChannelMute::addTerm(mix[k], static_cast<double>(s) * static_cast<double>(state.volume), open, gain);
+void Sequencer::renderTick(int channel, std::uint32_t tickStart)
+{
+    startTick(channel);
+    // A muted channel runs on; only its terms stay out of the mix.
+    struct MixSink {
+        float* mix;
+        ChannelMute& mute;
+        const NoteState& state;
+        bool open = false;
+        double gain = 0.0;
+
+        void startSample(std::uint32_t)
+        {
+            open = mute.open();
+            gain = mute.nextGain();
         }
-        if (voice.fadeRemaining > 0) {
-            ChannelMute::addTerm(mix[k], static_cast<double>(nextReleaseTerm(voice)), open, gain);
+        void instanceSample(std::uint32_t k, float sample)
+        {
+            ChannelMute::addTerm(mix[k], static_cast<double>(sample) * static_cast<double>(state.volume), open, gain);
         }
-    }
+        void releaseTerm(std::uint32_t k, float term)
+        {
+            ChannelMute::addTerm(mix[k], static_cast<double>(term), open, gain);
+        }
+    } sink{mixBuffer.data() + tickStart, mutes[channel], states[channel]};
+    playTickSamples(states[channel], instances[channel], releaseVoices[channel], samplesPerTick, sink);
 }

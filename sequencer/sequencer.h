@@ -82,6 +82,10 @@ public:
     // tree of the same instrument, that is copied instead: the reset leaves
     // nothing of either tree's running state.
     void retrigger(int channel, std::vector<Instrument*>* cutOff = nullptr, const Instrument* copyOf = nullptr);
+    // The start of a channel's tick, the same on every render path: the
+    // effects' tick hooks, then the retrigger they asked for (`cutOff` and
+    // `copyOf` as for retrigger).
+    void startTick(int channel, std::vector<Instrument*>* cutOff = nullptr, const Instrument* copyOf = nullptr);
     // While set, moveToRelease hands the instances it cuts off over here
     // instead of deleting them (rows planned ahead still render them).
     std::vector<Instrument*>* heldCutOffs = nullptr;
@@ -126,8 +130,8 @@ private:
     BlockRenderer blocks_;
 #endif
 
-    // One tick of one channel: its tick hooks, a pending retrigger, then
-    // its instance and release voice mixed in from sample tickStart on.
+    // One tick of one channel: its start, then its instance and release
+    // voice mixed in from sample tickStart on.
     void renderTick(int channel, std::uint32_t tickStart);
     void clearInstances();
 };
