@@ -90,6 +90,8 @@ else()
 endif()
 # The players read blocks only: the node kinds' table without its text side.
 add_compile_definitions(VORNEL_NODE_TEXT=0)
+# The ALSA feed without its pacing and its bounded close (alsa_image_feed.h).
+add_compile_definitions(VORNEL_ALSA_GUARDED_FEED=0)
 list(TRANSFORM TINY_ENGINE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_library(vornel_engine OBJECT ${TINY_ENGINE_SOURCES})
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "player/alsa_playback.h"
+#include "player/alsa_image_feed.h"
 #include "player/alsa_stream.h"
 #include "player/memory_budget.h"
 #include "player/posix_clock.h"
@@ -39,7 +39,7 @@ private:
 
     sigset_t watched_{};
     std::mutex soundLock_;
-    AlsaPlayback sound_;
+    AlsaImageFeed sound_;
     TerminalKeys keys_;
     std::thread signalWatcher_;
 };
