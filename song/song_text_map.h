@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct TextSpan {
@@ -60,8 +61,15 @@ struct InstrumentMap {
     std::vector<NodeMap> nodes;  // depth first, the root first; none for 'empty'
 };
 
+// A `library "NAME"` that an instrument takes a tree from.
+struct LibraryReferenceMap {
+    TextSpan written;  // from 'library' to the name's closing quote
+    std::string name;
+};
+
 struct SongTextMap {
     std::vector<InstrumentMap> instruments;
+    std::vector<LibraryReferenceMap> libraryReferences;  // in the order written
     std::vector<PatternMap> patterns;
     TextSpan order;  // the whole statement, from 'order'
     TextSpan tempo;  // the value

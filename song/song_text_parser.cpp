@@ -351,14 +351,15 @@ private:
             return nullptr;
         }
         if (peek().text == "library") {
-            take();
-            return libraryNode(level);
+            const std::size_t begin = take().offset;
+            return libraryNode(level, begin);
         }
         return node(level);
     }
 
-    // `library "NAME"`: the library instrument's whole tree, in this place.
-    std::unique_ptr<NodeRecord> libraryNode(int level)
+    // `library "NAME"` (from `begin`): the library instrument's whole tree,
+    // in this place.
+    std::unique_ptr<NodeRecord> libraryNode(int level, std::size_t begin)
     {
         const Token& word = take();
         const std::string_view quoted = word.text;
@@ -390,6 +391,7 @@ private:
         if (level - 1 + depthOf(*found.instruments[0]) > maxTreeDepth) {
             failWith(word, "the tree is deeper than " + std::to_string(maxTreeDepth) + " levels");
         }
+        found_.libraryReferences.push_back(LibraryReferenceMap{TextSpan{begin, word.end()}, std::string(name)});
         return std::move(found.instruments[0]);
     }
 

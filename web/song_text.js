@@ -46,6 +46,20 @@ export function sourceProblem(bytes, kind) {
   return string(instance._vornel_source_problem(kind));
 }
 
+// `text` with each `library "NAME"` written out in full by the engine:
+// {ok: true, text} or {ok: false, error: {line, column, message}}.
+export function writeOutLibrary(text) {
+  put(text);
+  return JSON.parse(string(instance._vornel_text_write_out_library()));
+}
+
+// The tree of the library instrument `name` as its file writes it: {ok:
+// true, text} or {ok: false, error: {message}}.
+export function libraryTree(name) {
+  put(name);
+  return JSON.parse(string(instance._vornel_library_tree()));
+}
+
 // The instruments of the library (name -> text of its file), for the
 // reader's `library "NAME"`.
 export function handLibrary(instruments) {

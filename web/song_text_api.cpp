@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "song/float_bits.h"
+#include "song/library_write_out.h"
 #include "song/song_limits.h"
 #include "song/song_loader.h"
 #include "song/song_reader.h"
@@ -42,6 +43,33 @@ EMSCRIPTEN_KEEPALIVE const char* vornel_text_read()
 {
     out = songTextJson(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), records,
                        &pageLibrary());
+    return out.c_str();
+}
+
+// The text in the source with each `library "NAME"` written out in full
+// (song/library_write_out.h), as JSON: {"ok":true,"text"} or the reading
+// error as vornel_text_read gives it.
+EMSCRIPTEN_KEEPALIVE const char* vornel_text_write_out_library()
+{
+    std::string written;
+    TextError error;
+    out = writeOutLibrary(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), pageLibrary(),
+                          written, error)
+              ? writtenTextJson(written)
+              : textErrorJson(error);
+    return out.c_str();
+}
+
+// The tree of the library instrument named in the source, as its file
+// writes it, as JSON: {"ok":true,"text"} or {"ok":false,"error":{"message"}}.
+EMSCRIPTEN_KEEPALIVE const char* vornel_library_tree()
+{
+    std::string tree;
+    std::string reason;
+    out = libraryTreeText(pageLibrary(), std::string(reinterpret_cast<const char*>(source.data()), source.size()),
+                          tree, reason)
+              ? writtenTextJson(tree)
+              : textErrorJson(TextError{0, 0, reason});
     return out.c_str();
 }
 

@@ -169,14 +169,21 @@ std::string rangeNumber(double value)
 
 }  // namespace
 
+std::string textErrorJson(const TextError& error)
+{
+    return "{\"ok\":false,\"error\":{\"line\":" + std::to_string(error.line) +
+           ",\"column\":" + std::to_string(error.column) + ",\"message\":" + jsonString(error.message) + "}}";
+}
+
+std::string writtenTextJson(std::string_view text) { return "{\"ok\":true,\"text\":" + jsonString(text) + "}"; }
+
 std::string songTextJson(std::string_view text, SongRecords& records, const InstrumentLibrary* library)
 {
     SongRecords read;
     SongTextMap where;
     TextError error;
     if (!parseSongText(text, read, error, library, &where)) {
-        return "{\"ok\":false,\"error\":{\"line\":" + std::to_string(error.line) +
-               ",\"column\":" + std::to_string(error.column) + ",\"message\":" + jsonString(error.message) + "}}";
+        return textErrorJson(error);
     }
     const JsonWriter json(text);
     std::string out = "{\"ok\":true,\"tempo\":" + std::to_string(read.tempo) +

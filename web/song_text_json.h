@@ -12,12 +12,19 @@
 
 #include "song/instrument_library.h"
 #include "song/song_records.h"
+#include "song/song_text.h"
 
 // Reads `text`. On success the JSON is {"ok":true, ...} and `records` holds
 // the song; on an error it is {"ok":false,"error":{"line","column","message"}}
 // and `records` is left as it was. `library "NAME"` comes from `library`
 // (none: an error).
 std::string songTextJson(std::string_view text, SongRecords& records, const InstrumentLibrary* library = nullptr);
+
+// A reading error as JSON: {"ok":false,"error":{"line","column","message"}}.
+std::string textErrorJson(const TextError& error);
+
+// A text the engine wrote, as JSON: {"ok":true,"text":...}.
+std::string writtenTextJson(std::string_view text);
 
 // The node kinds (song/node_kinds.h) in JSON: for each its type code, name,
 // inputs and parameters (name, whole or real, required, optional, low, high,

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "song/instrument_library.h"
+#include "song/library_write_out.h"
 #include "song/song_text.h"
 #include "song/song_text_map.h"
 
@@ -53,6 +54,8 @@ const MemoryLibrary library({
     {"hollow", "instrument 1 = empty\n" + songEnd},
     {"chained", "instrument 1 = library \"beep\"\n" + songEnd},
     {"deep", "instrument 1 = " + nested(63) + "\n" + songEnd},
+    {"layered", "instrument 1 = sum gain=1 {  # two sines\n  0: osc sine freq=440 h1=1 { 1: pitch }\n"
+                "  1: osc sine freq=880 h1=0.5 { 1: pitch }  # an octave up\n}\n" + songEnd},
 });
 
 SongRecords parsed(const std::string& text)
@@ -135,6 +138,55 @@ TEST(LibraryInstrument, NamesThatCanReachAFile)
         EXPECT_FALSE(isLibraryName(name)) << name;
     }
     EXPECT_FALSE(isLibraryName(std::string(65, 'a')));
+}
+
+// Written out, a song reads without a library as the same song, and only the
+// references change in its text.
+TEST(LibraryWriteOut, PutsEachTreeInPlaceIndentedAsItsLine)
+{
+    const std::string layered = "sum gain=1 {  # two sines\n  0: osc sine freq=440 h1=1 { 1: pitch }\n"
+                                "  1: osc sine freq=880 h1=0.5 { 1: pitch }  # an octave up\n}";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"no reference", "instrument 1 = " + beep + "\n" + songEnd, "instrument 1 = " + beep + "\n" + songEnd},
+        {"a whole instrument", "instrument 1 = library \"beep\"  # the lead\n" + songEnd,
+         "instrument 1 = " + beep + "  # the lead\n" + songEnd},
+        {"an input on an indented line, its tree over lines",
+         "instrument 1 = amplify gain=1 {\n    0: library \"layered\"\n}\n" + songEnd,
+         "instrument 1 = amplify gain=1 {\n    0: sum gain=1 {  # two sines\n      0: osc sine freq=440 h1=1 { 1: pitch "
+         "}\n      1: osc sine freq=880 h1=0.5 { 1: pitch }  # an octave up\n    }\n}\n" + songEnd},
+        {"two references and one in a comment",
+         "# library \"gone\" was here\ninstrument 1 = library \"beep\"\ninstrument 2 = library \"layered\"\n" +
+             songEnd,
+         "# library \"gone\" was here\ninstrument 1 = " + beep + "\ninstrument 2 = " + layered + "\n" + songEnd},
+    };
+    for (const Case& c : cases) {
+        std::string written;
+        TextError error;
+        ASSERT_TRUE(writeOutLibrary(c.text, library, written, error)) << c.what << ": " << error.message;
+        EXPECT_EQ(written, c.written) << c.what;
+        SongRecords alone;
+        ASSERT_TRUE(parseSongText(written, alone, error)) << c.what << ": " << error.message;
+        EXPECT_EQ(alone, parsed(c.text)) << c.what;
+    }
+}
+
+TEST(LibraryWriteOut, AnErrorIsTheReadersAndNothingIsWritten)
+{
+    std::string written = "untouched";
+    TextError error;
+    EXPECT_FALSE(writeOutLibrary("instrument 1 = library \"nowhere\"\n" + songEnd, library, written, error));
+    EXPECT_EQ(error.line, 1u);
+    EXPECT_NE(error.message.find("no such instrument"), std::string::npos) << error.message;
+    EXPECT_EQ(written, "untouched");
+
+    std::string tree;
+    std::string reason;
+    EXPECT_FALSE(libraryTreeText(library, "hollow", tree, reason));
+    EXPECT_NE(reason.find("has no instrument 1"), std::string::npos) << reason;
 }
 
 }  // namespace
