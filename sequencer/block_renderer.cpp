@@ -336,11 +336,7 @@ std::uint32_t BlockRenderer::renderAhead(Sequencer& sequencer, std::uint32_t row
             end.more = steps.advance();
             planning = end.more;
             planned += 1;
-            {
-                std::lock_guard<std::mutex> lock(progressMutex_);
-                planned_ = planned;
-            }
-            progressChanged_.notify_all();
+            progress_.planned(planned);
         }
         times.plan += secondsSince(started);
         if (rendered == planned) {
@@ -351,15 +347,10 @@ std::uint32_t BlockRenderer::renderAhead(Sequencer& sequencer, std::uint32_t row
         started = std::chrono::steady_clock::now();
         renderWorkspace(workspaces_[0], row, TickSpan{0, Sequencer::ticksPerRow}, samplesPerTick_, counted_);
         times.audio += secondsSince(started);
-        if (helped) {
-            std::unique_lock<std::mutex> lock(progressMutex_);
-            progressChanged_.wait(lock, [&] { return helperRendered_ > rendered || helperFailed_; });
-            if (helperRendered_ <= rendered) {
-                // The helper's row failed: what it threw ends the run here.
-                lock.unlock();
-                ending.finish();
-                helper_.rethrowFailure();
-            }
+        if (helped && !progress_.waitRendered(rendered)) {
+            // The helper's row failed: what it threw ends the run here.
+            ending.finish();
+            helper_.rethrowFailure();
         }
         started = std::chrono::steady_clock::now();
         mixPlannedSpan(sequencer, row, 0, channelCount, TickSpan{0, Sequencer::ticksPerRow});
@@ -383,10 +374,7 @@ std::uint32_t BlockRenderer::renderAhead(Sequencer& sequencer, std::uint32_t row
 bool BlockRenderer::startRun(Sequencer& sequencer, std::uint32_t rows)
 {
     shareOutAhead(sequencer);
-    planned_ = 0;
-    helperRendered_ = 0;
-    helperFailed_ = false;
-    planningDone_ = false;
+    progress_.start();
     helperSeconds_ = 0.0;
     const bool helped = !workspaces_[1].channels.empty() && helper_.start(helperJob, this);
     if (!helped) {
@@ -410,11 +398,7 @@ bool BlockRenderer::startRun(Sequencer& sequencer, std::uint32_t rows)
 void BlockRenderer::endRun(Sequencer& sequencer, bool helped)
 {
     if (helped) {
-        {
-            std::lock_guard<std::mutex> lock(progressMutex_);
-            planningDone_ = true;
-        }
-        progressChanged_.notify_all();
+        progress_.planningDone();
         helper_.wait();
     }
     // Rows alone retrigger from the instances themselves: nothing else
@@ -481,30 +465,15 @@ void BlockRenderer::renderHelperRows()
         ~LetOwnerGo()
         {
             if (std::uncaught_exceptions() > 0) {
-                {
-                    std::lock_guard<std::mutex> lock(renderer.progressMutex_);
-                    renderer.helperFailed_ = true;
-                }
-                renderer.progressChanged_.notify_all();
+                renderer.progress_.failed();
             }
         }
     } letOwnerGo{*this};
     const TickSpan wholeRow{0, Sequencer::ticksPerRow};
-    for (std::uint32_t row = 0;; ++row) {
-        {
-            std::unique_lock<std::mutex> lock(progressMutex_);
-            progressChanged_.wait(lock, [&] { return planned_ > row || planningDone_; });
-            if (planned_ <= row) {
-                return;
-            }
-        }
+    for (std::uint32_t row = 0; progress_.waitPlanned(row); ++row) {
         const auto start = std::chrono::steady_clock::now();
         renderWorkspace(workspaces_[1], rows_[row % 2], wholeRow, samplesPerTick_, counted_);
         helperSeconds_ += secondsSince(start);
-        {
-            std::lock_guard<std::mutex> lock(progressMutex_);
-            helperRendered_ = row + 1;
-        }
-        progressChanged_.notify_all();
+        progress_.rendered(row + 1);
     }
 }

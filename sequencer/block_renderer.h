@@ -1,11 +1,9 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "sequencer/block_audio.h"
@@ -13,6 +11,7 @@
 #include "sequencer/row_plan.h"
 #include "sequencer/row_planner.h"
 #include "sequencer/row_steps.h"
+#include "sequencer/run_progress.h"
 #include "song/song.h"
 
 class Sequencer;
@@ -137,14 +136,7 @@ private:
     std::array<bool, channelCount> helped_{};
     std::array<Instrument*, channelCount> copies_{};  // owned
     bool retriggerFromCopies_ = false;
-    // What the two threads tell each other: rows planned (the helper may
-    // render them), rows the helper has rendered, and that no more come.
-    std::mutex progressMutex_;
-    std::condition_variable progressChanged_;
-    std::uint32_t planned_ = 0;
-    std::uint32_t helperRendered_ = 0;
-    bool helperFailed_ = false;  // a row of the helper's threw
-    bool planningDone_ = false;
+    RunProgress progress_;
     double helperSeconds_ = 0.0;  // on audio, in the run of rows
     // The owner's time on the plan and the mix over the two threads' time
     // on audio, in the last run of rows: what the owner does besides its
