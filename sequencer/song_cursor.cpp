@@ -109,6 +109,12 @@ bool SongCursor::seekStep(std::uint32_t row, std::uint32_t rows)
     return nextRow_ >= row;
 }
 
+bool SongCursor::chaseStep(const SongTimeline& playing, std::uint64_t heard, std::uint32_t rows)
+{
+    const std::uint64_t target = carrySample(playing, heard, *timeline_);
+    return seekStep(static_cast<std::uint32_t>(target / timeline_->rowSamples()), rows);
+}
+
 bool SongCursor::stepRun(std::uint32_t rows)
 {
     std::uint32_t run = 1;
