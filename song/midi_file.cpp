@@ -38,7 +38,7 @@ public:
     {
         if (position_ >= end) {
             return fail(position_, std::string(where) + " runs past the end of its " +
-                                       (end == size_ ? "file" : "track chunk"));
+                                       (inTrack ? "track chunk" : "file"));
         }
         value = data_[position_++];
         return true;
@@ -79,7 +79,7 @@ public:
     {
         if (count > end - position_) {
             return fail(position_, std::string(where) + " of " + std::to_string(count) + " bytes runs past the end of its " +
-                                       (end == size_ ? "file" : "track chunk") + " (" +
+                                       (inTrack ? "track chunk" : "file") + " (" +
                                        std::to_string(end - position_) + " bytes left)");
         }
         position_ += count;
@@ -87,6 +87,8 @@ public:
     }
 
     const std::uint8_t* here() const { return data_ + position_; }
+
+    bool inTrack = false;  // reads end at a track chunk's end, not the file's
 
 private:
     const std::uint8_t* data_;
@@ -381,7 +383,10 @@ bool readMidiFile(const std::uint8_t* data, std::size_t size, MidiFile& file, st
             continue;
         }
         TrackReader track(bytes, file, static_cast<std::uint16_t>(read), end);
-        if (!track.read()) {
+        bytes.inTrack = true;
+        const bool fine = track.read();
+        bytes.inTrack = false;
+        if (!fine) {
             error = bytes.error();
             return false;
         }

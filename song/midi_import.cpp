@@ -59,6 +59,45 @@ std::uint64_t rowOfTick(std::uint64_t tick, int rowsPerBeat, std::uint16_t ticks
     return (tick * static_cast<std::uint64_t>(rowsPerBeat) * 2 + ticksPerQuarter) / twice;
 }
 
+// The song's tempo whose bpm is nearest to the file's: the song counts four
+// rows a beat, so its tempo is a quarter of the file's rows a minute.
+std::uint64_t nominalTempo(std::uint32_t micro, int rowsPerBeat)
+{
+    return (static_cast<std::uint64_t>(rowsPerBeat) * 60000000ull * 2 + 4ull * micro) / (8ull * micro);
+}
+
+// The song's tempo whose row lasts nearest to the file's row: a row is six
+// ticks of whole samples (110250 / tempo, rounded down), so the nominal
+// tempo can be a little off, and the songs sound a little faster than
+// their tempo says; of the tempos that give the best row, the one nearest
+// to the nominal tempo.
+std::uint16_t tempoForRow(std::uint32_t micro, int rowsPerBeat)
+{
+    constexpr std::uint64_t tickNumerator = 110250;  // samples a tick at tempo 1
+    // A row's samples times rowsPerBeat x 1000000, in whole numbers.
+    const std::uint64_t target = std::uint64_t{sampleRate} * micro;
+    const std::uint64_t scale = static_cast<std::uint64_t>(rowsPerBeat) * 1000000ull;
+    const std::uint64_t nominal = std::clamp<std::uint64_t>(nominalTempo(micro, rowsPerBeat), 1, 65535);
+    const std::uint64_t nearTick = std::clamp<std::uint64_t>(target / (scale * ticksPerRow), 1, tickNumerator);
+    std::uint64_t best = nominal;
+    std::uint64_t bestError = ~0ull;
+    for (std::uint64_t tick = nearTick > 1 ? nearTick - 1 : 1; tick <= nearTick + 1; ++tick) {
+        // The tempos whose tick is `tick` samples.
+        const std::uint64_t highest = std::min<std::uint64_t>(tickNumerator / tick, 65535);
+        const std::uint64_t lowest = tickNumerator / (tick + 1) + 1;
+        if (lowest > highest) {
+            continue;
+        }
+        const std::uint64_t rowTimesScale = tick * ticksPerRow * scale;
+        const std::uint64_t error = rowTimesScale > target ? rowTimesScale - target : target - rowTimesScale;
+        if (error < bestError) {
+            bestError = error;
+            best = std::clamp(nominal, lowest, highest);
+        }
+    }
+    return static_cast<std::uint16_t>(best);
+}
+
 // Counts notes sounding at once over rows: add one over a range of rows,
 // and the most over a range, each in logarithmic time, so that dropping
 // notes costs no more than the notes times the log of the rows.
@@ -243,17 +282,13 @@ private:
     {
         const std::uint32_t micro = tempos_.empty() ? 500000 : tempos_.front().number;
         fileMicro_ = micro;
-        // The song's tempo is rows a minute / 4: the song counts 4 rows a beat.
-        const std::uint64_t rowsPerMinuteTimes4 =
-            (static_cast<std::uint64_t>(options_.rowsPerBeat) * 60000000ull * 2 + 4ull * micro) / (8ull * micro);
-        std::uint64_t tempo = rowsPerMinuteTimes4;
-        if (tempo < 1 || tempo > 65535) {
-            tempo = std::clamp<std::uint64_t>(tempo, 1, 65535);
+        result_.tempo = tempoForRow(micro, options_.rowsPerBeat);
+        const std::uint64_t nominal = nominalTempo(micro, options_.rowsPerBeat);
+        if (nominal < 1 || nominal > 65535) {
             result_.warnings.push_back("the file's tempo at " + std::to_string(options_.rowsPerBeat) +
                                        " rows a beat is beyond the song's tempos (1 to 65535); tempo " +
-                                       std::to_string(tempo) + " is taken");
+                                       std::to_string(result_.tempo) + " is taken");
         }
-        result_.tempo = static_cast<std::uint16_t>(tempo);
         const std::uint64_t rowSamples = std::uint64_t{samplesPerTickAt(result_.tempo)} * ticksPerRow;
         // As many rows as the order list can hold, and the sample count allows.
         maxRows_ = std::min<std::uint64_t>(255ull * static_cast<std::uint64_t>(options_.rowsPerPattern),
@@ -575,12 +610,24 @@ private:
         for (auto& track : cells) {
             track.assign(rows_, CellRecord{});
         }
+        constexpr std::uint32_t unknown = 256;
         std::array<std::uint32_t, channelCount> volume;
         volume.fill(255);
         std::array<std::uint32_t, channelCount> pan;
         pan.fill(centrePan);
+        // Each pattern sets the volume (and a pan off the centre) with its
+        // channels' first notes, so that it sounds the same wherever the
+        // order list plays it, and a repeated one is written once.
+        std::array<std::uint32_t, channelCount> patternOf;
+        patternOf.fill(0);
+        const auto perPattern = static_cast<std::uint32_t>(options_.rowsPerPattern);
         for (const Note& note : notes_) {
             const auto channel = static_cast<std::size_t>(note.songChannel);
+            if (note.startRow / perPattern != patternOf[channel]) {
+                patternOf[channel] = note.startRow / perPattern;
+                volume[channel] = unknown;
+                pan[channel] = pan[channel] == centrePan ? centrePan : unknown;
+            }
             CellRecord& cell = cells[channel][note.startRow];
             cell.present = true;
             cell.flags = 3;
@@ -612,7 +659,6 @@ private:
         }
         std::vector<PatternRecord> distinct;
         std::vector<std::uint8_t> order;
-        const auto perPattern = static_cast<std::uint32_t>(options_.rowsPerPattern);
         for (std::uint32_t first = 0; first < rows_; first += perPattern) {
             PatternRecord pattern;
             pattern.rowCount = static_cast<std::uint8_t>(std::min(perPattern, rows_ - first));
