@@ -685,7 +685,14 @@ private:
         for (std::uint8_t entry : order) {
             text += ' ' + std::to_string(entry);
         }
-        text += "\ntempo " + std::to_string(result_.tempo) + "\nvolume 255\n";
+        // The level shared out among the channels that play: 8 channels
+        // of library instruments at full volume stay clear of the 16-bit
+        // range.
+        int used = 0;
+        for (const auto& track : cells) {
+            used += std::any_of(track.begin(), track.end(), [](const CellRecord& cell) { return cell.present; }) ? 1 : 0;
+        }
+        text += "\ntempo " + std::to_string(result_.tempo) + "\nvolume " + std::to_string(std::min(255, 384 / std::max(1, used))) + "\n";
         result_.rows = rows_;
         return text;
     }
