@@ -2,10 +2,9 @@
 
 #include "song/midi_export.h"
 #include "song/song_loader.h"
-#include "song/song_text.h"
 #include "tools/commands.h"
-#include "tools/library_listing.h"
 #include "tools/library_location.h"
+#include "tools/library_trees.h"
 #include "tools/output_file.h"
 #include "tools/output_guard.h"
 
@@ -18,38 +17,6 @@ struct ExportArguments {
     bool force = false;
 };
 
-// Which library instrument each of the song's instruments is: the one whose
-// tree it holds, node for node (a block keeps no names, so the tree
-// tells), or "" for one of the song's own.
-std::vector<std::string> libraryNames(const SongRecords& records)
-{
-    std::vector<std::pair<std::string, std::unique_ptr<NodeRecord>>> known;
-    for (const LibraryEntry& entry : libraryEntries(libraryFolders(), "instruments")) {
-        std::string text;
-        std::string source;
-        std::string reason;
-        SongRecords instrument;
-        TextError error;
-        if (toolLibrary().findInstrument(entry.name, text, source, reason) &&
-            parseSongText(text, instrument, error) && !instrument.instruments.empty() &&
-            instrument.instruments[0]) {
-            known.emplace_back(entry.name, std::move(instrument.instruments[0]));
-        }
-    }
-    std::vector<std::string> names;
-    for (const auto& tree : records.instruments) {
-        std::string name;
-        for (const auto& [libraryName, libraryTree] : known) {
-            if (tree && *tree == *libraryTree) {
-                name = libraryName;
-                break;
-            }
-        }
-        names.push_back(name);
-    }
-    return names;
-}
-
 int exportSong(const ExportArguments& arguments)
 {
     LoadedSong input;
@@ -58,7 +25,7 @@ int exportSong(const ExportArguments& arguments)
         std::cerr << error << '\n';
         return 1;
     }
-    const MidiExport exported = exportMidi(*input.song, libraryNames(input.records));
+    const MidiExport exported = exportMidi(*input.song, libraryInstrumentNames(input.records, libraryFolders(), toolLibrary()));
     if (!mayWriteOutput(arguments.out, arguments.song, Written::midiFile, arguments.force, error)) {
         std::cerr << error << '\n';
         return 1;
