@@ -45,6 +45,24 @@ struct ChannelState {
     std::uint8_t pan = 64;  // controller 10
 };
 
+// A volume, expression or pan controller, and the channel's state after it.
+struct ControllerChange {
+    std::uint64_t tick = 0;
+    std::uint8_t channel = 0;
+    bool pan = false;  // else volume or expression
+    ChannelState state;
+};
+
+// A V or P that a row of a song channel writes: with a note, or on its own
+// while a note sounds on.
+struct Setting {
+    std::uint32_t row = 0;
+    int songChannel = 0;
+    const Note* note = nullptr;  // the note it starts with, or none
+    char letter = 0;  // without a note: 'V' or 'P'
+    std::uint8_t value = 0;
+};
+
 std::uint8_t volumeParameter(std::uint8_t velocity, const ChannelState& state)
 {
     constexpr std::uint64_t full = 127ull * 127ull * 127ull;
@@ -244,6 +262,9 @@ private:
                         state.expression = event.value;
                     } else if (event.key == 10) {
                         state.pan = event.value;
+                    }
+                    if (event.key == 7 || event.key == 10 || event.key == 11) {
+                        changes_.push_back({event.tick, event.channel, event.key == 10, state});
                     }
                 } else if (event.kind == MidiEventKind::pitchBend) {
                     bends_ += event.number != 8192 ? 1 : 0;
@@ -590,6 +611,24 @@ private:
         return text;
     }
 
+    // The instrument's name on the page: the MIDI channels that play it.
+    std::string playedBy(const std::string& name) const
+    {
+        std::set<int> channels;
+        for (const Note& note : notes_) {
+            if (note.instrument == name) {
+                channels.insert(note.channel);
+            }
+        }
+        std::string text;
+        for (int channel : channels) {
+            text += (text.empty() ? (channels.size() > 1 ? "MIDI channels " : "MIDI channel ") : ", ") +
+                    std::to_string(channel + 1) +
+                    (playsDrums(channel) ? " drums" : channelName(channel));
+        }
+        return text;
+    }
+
     std::string instruments()
     {
         // Numbers in the order of the song channels' first notes.
@@ -598,9 +637,67 @@ private:
         }
         std::string text;
         for (std::size_t i = 0; i < instrumentNames_.size(); ++i) {
-            text += "\ninstrument " + std::to_string(i + 1) + " = library \"" + instrumentNames_[i] + "\"\n";
+            text += "\ninstrument " + std::to_string(i + 1) + " = library \"" + instrumentNames_[i] + "\"  # " +
+                    playedBy(instrumentNames_[i]) + "\n";
         }
         return text;
+    }
+
+    // Writes the effect `letter` with `value` into the cell unless the
+    // channel is there already (`now`); a second one of the same letter in
+    // the row takes the place of the first.
+    static void setEffect(CellRecord& cell, char letter, std::uint8_t value, std::uint32_t& now)
+    {
+        if (value == now) {
+            return;
+        }
+        now = value;
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            const bool used = (cell.flags >> (2 + slot) & 1) != 0;
+            if (!used || cell.effectCommand[slot] == static_cast<std::uint8_t>(letter)) {
+                cell.flags = static_cast<std::uint8_t>(cell.flags | 4u << slot);
+                cell.effectCommand[slot] = static_cast<std::uint8_t>(letter);
+                cell.effectParameter[slot] = value;
+                return;
+            }
+        }
+    }
+
+    // What sets a song channel's volume and pan, row by row: each note's
+    // start, and a controller that changes while a note of its MIDI
+    // channel sounds on (inside the note, where its cells are free).
+    std::vector<Setting> settings() const
+    {
+        std::vector<Setting> all;
+        std::array<std::vector<const Note*>, channelCount> byChannel;
+        for (const Note& note : notes_) {
+            all.push_back({note.startRow, note.songChannel, &note, 0, 0});
+            byChannel[static_cast<std::size_t>(note.songChannel)].push_back(&note);
+        }
+        for (const ControllerChange& change : changes_) {
+            const std::uint64_t row = rowOfTick(change.tick, options_.rowsPerBeat, file_.ticksPerQuarter);
+            if (row >= rows_) {
+                continue;
+            }
+            for (int s = 0; s < channelCount; ++s) {
+                // The note of the song channel that started last before the row.
+                const std::vector<const Note*>& notes = byChannel[static_cast<std::size_t>(s)];
+                const auto after = std::upper_bound(notes.begin(), notes.end(), row,
+                                                    [](std::uint64_t r, const Note* note) { return r <= note->startRow; });
+                if (after == notes.begin()) {
+                    continue;
+                }
+                const Note& note = **std::prev(after);
+                if (note.channel != change.channel || note.startRow >= row || row >= note.endRow) {
+                    continue;
+                }
+                const std::uint8_t value = change.pan ? static_cast<std::uint8_t>(change.state.pan * 2)
+                                                      : volumeParameter(note.velocity, change.state);
+                all.push_back({static_cast<std::uint32_t>(row), s, nullptr, change.pan ? 'P' : 'V', value});
+            }
+        }
+        std::stable_sort(all.begin(), all.end(), [](const Setting& a, const Setting& b) { return a.row < b.row; });
+        return all;
     }
 
     std::string patterns()
@@ -621,30 +718,23 @@ private:
         std::array<std::uint32_t, channelCount> patternOf;
         patternOf.fill(0);
         const auto perPattern = static_cast<std::uint32_t>(options_.rowsPerPattern);
-        for (const Note& note : notes_) {
-            const auto channel = static_cast<std::size_t>(note.songChannel);
-            if (note.startRow / perPattern != patternOf[channel]) {
-                patternOf[channel] = note.startRow / perPattern;
+        for (const Setting& setting : settings()) {
+            const auto channel = static_cast<std::size_t>(setting.songChannel);
+            if (setting.row / perPattern != patternOf[channel]) {
+                patternOf[channel] = setting.row / perPattern;
                 volume[channel] = unknown;
                 pan[channel] = pan[channel] == centrePan ? centrePan : unknown;
             }
-            CellRecord& cell = cells[channel][note.startRow];
+            CellRecord& cell = cells[channel][setting.row];
             cell.present = true;
-            cell.flags = 3;
-            cell.note = note.songNote;
-            cell.instrumentNumber = static_cast<std::uint8_t>(instrumentNumber(note.instrument));
-            std::size_t slot = 0;
-            if (note.volume != volume[channel]) {
-                cell.flags = static_cast<std::uint8_t>(cell.flags | 4u << slot);
-                cell.effectCommand[slot] = 'V';
-                cell.effectParameter[slot++] = note.volume;
-                volume[channel] = note.volume;
-            }
-            if (note.pan != pan[channel]) {
-                cell.flags = static_cast<std::uint8_t>(cell.flags | 4u << slot);
-                cell.effectCommand[slot] = 'P';
-                cell.effectParameter[slot++] = note.pan;
-                pan[channel] = note.pan;
+            if (setting.note != nullptr) {
+                cell.flags = 3;
+                cell.note = setting.note->songNote;
+                cell.instrumentNumber = static_cast<std::uint8_t>(instrumentNumber(setting.note->instrument));
+                setEffect(cell, 'V', setting.note->volume, volume[channel]);
+                setEffect(cell, 'P', setting.note->pan, pan[channel]);
+            } else {
+                setEffect(cell, setting.letter, setting.value, setting.letter == 'V' ? volume[channel] : pan[channel]);
             }
         }
         // A note-off where a note ends, unless the next note starts there.
@@ -702,6 +792,7 @@ private:
     MidiImport& result_;
     std::vector<Note> notes_;
     std::vector<MidiEvent> tempos_;
+    std::vector<ControllerChange> changes_;
     std::optional<MidiEvent> timeSignature_;
     std::size_t bends_ = 0;
     std::uint32_t fileMicro_ = 500000;

@@ -160,6 +160,26 @@ TEST(MidiImport, VelocityVolumeAndPanBecomeEffects)
     }
 }
 
+// A controller that changes while a note sounds on sets the volume or pan
+// in the row it falls on; between notes, the next note takes it.
+TEST(MidiImport, VolumeAndPanChangesWhileANoteSoundsBecomeEffectsOnTheirRows)
+{
+    MidiTrackBuilder track;
+    track.noteOn(0, 0, 60, 127)
+        .controller(48, 0, 7, 64)  // row 2
+        .controller(24, 0, 10, 0).controller(0, 0, 11, 64)  // row 3: pan and expression
+        .noteOff(24, 0, 60)  // row 4
+        .controller(24, 0, 7, 127)  // row 5, no note: the next one takes it
+        .noteOn(24, 0, 60, 127).noteOff(24, 0, 60)  // rows 6 to 7
+        .end(24);
+    const Imported imported = import(MidiFileBuilder(0).track(track).bytes());
+    const std::string& text = imported.result.text;
+    for (const char* line : {"00 | C-4 01 ... ...", "01 | ... .. ... ...", "02 | ... .. V81 ...", "03 | ... .. P00 V41",
+                             "04 | === .. ... ...", "05 | ... .. ... ...", "06 | C-4 01 V81 ...", "07 | === .. ... ..."}) {
+        EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
+    }
+}
+
 TEST(MidiImport, PlaysChannelTenThroughTheDrumMapAndTakesChosenInstruments)
 {
     MidiTrackBuilder track;
