@@ -185,7 +185,7 @@ int importSong(const ImportArguments& arguments)
         std::cerr << options.sourceName << ": warning: " << warning << '\n';
     }
     char timing[64];
-    std::snprintf(timing, sizeof timing, " (read in %.0f ms)", seconds * 1000.0);
+    std::snprintf(timing, sizeof timing, " (imported in %.0f ms)", seconds * 1000.0);
     std::cerr << options.sourceName << ": " << imported.summary << "; " << countText(imported.rows) << " rows, "
               << countText(imported.text.size()) << " bytes of text" << timing << '\n';
     return 0;
