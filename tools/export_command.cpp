@@ -1,10 +1,11 @@
 #include <iostream>
 
+#include "song/library_trees.h"
 #include "song/midi_export.h"
 #include "song/song_loader.h"
 #include "tools/commands.h"
+#include "tools/library_listing.h"
 #include "tools/library_location.h"
-#include "tools/library_trees.h"
 #include "tools/output_file.h"
 #include "tools/output_guard.h"
 
@@ -25,7 +26,11 @@ int exportSong(const ExportArguments& arguments)
         std::cerr << error << '\n';
         return 1;
     }
-    const MidiExport exported = exportMidi(*input.song, libraryInstrumentNames(input.records, libraryFolders(), toolLibrary()));
+    std::vector<std::string> names;
+    for (const LibraryEntry& entry : libraryEntries(libraryFolders(), "instruments")) {
+        names.push_back(entry.name);
+    }
+    const MidiExport exported = exportMidi(*input.song, libraryInstrumentNames(input.records, names, toolLibrary()));
     if (!mayWriteOutput(arguments.out, arguments.song, Written::midiFile, arguments.force, error)) {
         std::cerr << error << '\n';
         return 1;

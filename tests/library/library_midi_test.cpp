@@ -13,7 +13,7 @@
 #include "song/song_limits.h"
 #include "support/song_notes.h"
 #include "support/test_names.h"
-#include "tools/library_trees.h"
+#include "song/library_trees.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST_P(ExampleSongThroughMidi, KeepsEveryNoteAtItsRow)
     std::string error;
     ASSERT_TRUE(library_files::load("songs", GetParam(), original, error)) << error;
     const std::vector<std::string> names =
-        libraryInstrumentNames(original.records, {library_files::folder}, library_files::library());
+        libraryInstrumentNames(original.records, library_files::names("instruments"), library_files::library());
     // The example songs take most of their instruments from the library.
     EXPECT_GT(std::count_if(names.begin(), names.end(), [](const std::string& name) { return !name.empty(); }),
               static_cast<std::ptrdiff_t>(names.size() / 2));

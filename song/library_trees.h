@@ -11,8 +11,8 @@
 #include "song/song_records.h"
 
 // For each instrument of the song (index = instrument number - 1), the name
-// of the library instrument in `folders` whose tree it holds, or "" for one
+// of the library instrument of `names` whose tree it holds, or "" for one
 // of the song's own. A library instrument under an amplify of its own (made
 // softer or louder) is that instrument.
-std::vector<std::string> libraryInstrumentNames(const SongRecords& records, const std::vector<std::string>& folders,
+std::vector<std::string> libraryInstrumentNames(const SongRecords& records, const std::vector<std::string>& names,
                                                 const InstrumentLibrary& library);

@@ -1,28 +1,27 @@
-#include "tools/library_trees.h"
+#include "song/library_trees.h"
 
 #include <memory>
 #include <utility>
 
 #include "song/song_text.h"
-#include "tools/library_listing.h"
 
-std::vector<std::string> libraryInstrumentNames(const SongRecords& records, const std::vector<std::string>& folders,
+std::vector<std::string> libraryInstrumentNames(const SongRecords& records, const std::vector<std::string>& names,
                                                 const InstrumentLibrary& library)
 {
     std::vector<std::pair<std::string, std::unique_ptr<NodeRecord>>> known;
-    for (const LibraryEntry& entry : libraryEntries(folders, "instruments")) {
+    for (const std::string& libraryName : names) {
         std::string text;
         std::string source;
         std::string reason;
         SongRecords instrument;
         TextError error;
-        if (library.findInstrument(entry.name, text, source, reason) && parseSongText(text, instrument, error) &&
+        if (library.findInstrument(libraryName, text, source, reason) && parseSongText(text, instrument, error) &&
             !instrument.instruments.empty() && instrument.instruments[0]) {
-            known.emplace_back(entry.name, std::move(instrument.instruments[0]));
+            known.emplace_back(libraryName, std::move(instrument.instruments[0]));
         }
     }
     constexpr std::uint8_t amplify = 5;
-    std::vector<std::string> names;
+    std::vector<std::string> found;
     for (const auto& tree : records.instruments) {
         // A library instrument made softer or louder (amplify { 0: library
         // "NAME" }) is still that instrument.
@@ -38,7 +37,7 @@ std::vector<std::string> libraryInstrumentNames(const SongRecords& records, cons
                 break;
             }
         }
-        names.push_back(name);
+        found.push_back(name);
     }
-    return names;
+    return found;
 }
