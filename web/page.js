@@ -550,7 +550,7 @@ async function openFile(file) {
   if (!answer.loaded) say(`${file.name}: ${errorText(answer.error)}`, true);
 }
 
-// A MIDI file is made into a song text as \`vornel import\` makes it, which
+// A MIDI file is made into a song text as `vornel import` makes it, which
 // opens as a text does (one step of the history); the line of what was
 // kept says what the song could not hold.
 async function openMidi(name, bytes) {
@@ -637,7 +637,7 @@ function save() {
       !compiled.block);
 }
 
-// Downloads the song as a MIDI file (\`vornel export --midi\`).
+// Downloads the song as a MIDI file (`vornel export --midi`).
 function saveMidi() {
   const base = fileBase();
   const midi = midiFile(textBox.text);

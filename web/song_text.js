@@ -74,7 +74,7 @@ export function songBlock(text) {
   return {block: lastBlock()};
 }
 
-// A MIDI file made into a song text as \`vornel import\` makes it, \`name\` in
+// A MIDI file made into a song text as `vornel import` makes it, `name` in
 // its first line: {ok: true, text, summary, warnings} or {ok: false, error}.
 export function importMidi(bytes, name) {
   const named = new TextEncoder().encode(name);
@@ -84,13 +84,13 @@ export function importMidi(bytes, name) {
   return JSON.parse(string(instance._vornel_midi_import(named.length)));
 }
 
-// The song of \`text\` as a MIDI file (\`vornel export --midi\`), or why it
+// The song of `text` as a MIDI file (`vornel export --midi`), or why it
 // cannot be: {bytes} or {error}.
 export function midiFile(text) {
   const song = readSongText(text);
-  if (!song.ok) return {error: \`line \${song.error.line}, column \${song.error.column}: \${song.error.message}\`};
+  if (!song.ok) return {error: `line ${song.error.line}, column ${song.error.column}: ${song.error.message}`};
   const limits = string(instance._vornel_text_limits());
-  if (limits) return {error: \`the song cannot be played: \${limits}\`};
+  if (limits) return {error: `the song cannot be played: ${limits}`};
   const pointer = instance._vornel_midi_export();
   return {bytes: instance.HEAPU8.slice(pointer, pointer + instance._vornel_text_block_size())};
 }

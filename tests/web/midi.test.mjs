@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {join, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {openBrowser, openPage} from './browser.mjs';
 import {answer, compiled, tool} from './support.mjs';
@@ -58,7 +58,7 @@ describe('MIDI files', {timeout: 300000}, () => {
     await page.setInputFiles('#file', join(work, 'tune.mid'));
     await page.waitForFunction(() => document.querySelector('#song-name').textContent === 'tune.txt');
     await compiled(page);
-    const expected = execFileSync(tool, ['import', 'tune.mid', '-'], {cwd: work, stdio: ['ignore', 'pipe', 'ignore']})
+    const expected = execFileSync(resolve(tool), ['import', 'tune.mid', '-'], {cwd: work, stdio: ['ignore', 'pipe', 'ignore']})
       .toString();
     assert.equal(await page.evaluate(() => window.vornel.text()), expected);
     assert.match(expected, /^# MIDI channel 1 "Tune!" \(program 49\) -> pad-strings \(song channels 1-2\)$/m);
