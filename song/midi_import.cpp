@@ -73,6 +73,8 @@ std::uint8_t volumeParameter(std::uint8_t velocity, const ChannelState& state)
 // The row nearest to a tick.
 std::uint64_t rowOfTick(std::uint64_t tick, int rowsPerBeat, std::uint16_t ticksPerQuarter)
 {
+    // Far past any song (and the file sizes read), short of overflowing.
+    tick = std::min<std::uint64_t>(tick, 1ull << 50);
     const std::uint64_t twice = 2ull * ticksPerQuarter;
     return (tick * static_cast<std::uint64_t>(rowsPerBeat) * 2 + ticksPerQuarter) / twice;
 }
@@ -169,10 +171,10 @@ private:
 
 std::string secondsText(double seconds)
 {
-    char text[32];
-    const auto minutes = static_cast<long long>(seconds / 60.0);
-    std::snprintf(text, sizeof text, "%lld:%04.1f", minutes, seconds - static_cast<double>(minutes) * 60.0);
-    return text;
+    char text[16];
+    const auto minutes = static_cast<std::uint64_t>(seconds / 60.0);
+    std::snprintf(text, sizeof text, "%04.1f", seconds - static_cast<double>(minutes) * 60.0);
+    return std::to_string(minutes) + ":" + text;
 }
 
 // "1-3", "2,5": song channels as people count them.

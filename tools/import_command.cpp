@@ -5,6 +5,11 @@
 #include <iostream>
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "song/midi_file.h"
 #include "song/midi_import.h"
 #include "song/song_loader.h"
@@ -33,6 +38,11 @@ struct ImportArguments {
 bool readMidiBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
 {
     const std::string name = path == "-" ? "<stdin>" : path;
+#ifdef _WIN32
+    if (path == "-") {
+        _setmode(_fileno(stdin), _O_BINARY);  // a MIDI file is bytes
+    }
+#endif
     std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         error = name + ": " + std::strerror(errno);
