@@ -12,16 +12,17 @@
 #include <vector>
 
 #include "song/float_bits.h"
-#include "song/json_text.h"
-#include "song/library_trees.h"
-#include "song/midi_export.h"
-#include "song/midi_file.h"
-#include "song/midi_import.h"
 #include "song/song_limits.h"
 #include "song/song_loader.h"
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+// MIDI files in and out, as vornel import and export write them.
+#include "song/json_text.h"
+#include "song/library_trees.h"
+#include "song/midi_export.h"
+#include "song/midi_file.h"
+#include "song/midi_import.h"
 #include "web/page_library.h"
 #include "web/song_text_json.h"
 
