@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 #include "song/midi_export.h"
 #include "song/midi_file.h"
@@ -56,9 +56,10 @@ Imported import(const std::vector<std::uint8_t>& bytes, MidiImportOptions option
 std::vector<std::string> instrumentNames(const std::string& text)
 {
     std::vector<std::string> names;
-    const std::regex line("instrument \\d+ = library \"([a-z0-9-]+)\"");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
-        names.push_back((*it)[1]);
+    const std::string mark = " = library \"";
+    for (std::size_t at = text.find("\ninstrument "); at != std::string::npos; at = text.find("\ninstrument ", at + 1)) {
+        const std::size_t start = text.find(mark, at) + mark.size();
+        names.push_back(text.substr(start, text.find('"', start) - start));
     }
     return names;
 }
