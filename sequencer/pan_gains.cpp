@@ -11,8 +11,9 @@ StereoGains panGains(float angle)
     // The outermost angle, that of FF (and, mirrored, of 01).
     static constexpr double hardest = 127.0 * static_cast<double>(panQuarterTurn) * 0.0078125;
     const double off = angle < 0.0f ? -static_cast<double>(angle) : static_cast<double>(angle);
-    const double left = static_cast<double>(static_cast<float>(hardest)) - off;
-    const float towardMiddle = left > 0.0 ? static_cast<float>(left * (128.0 / 127.0)) : 0.0f;
+    const double shortOfHardest = static_cast<double>(static_cast<float>(hardest)) - off;
+    const float towardMiddle =
+        shortOfHardest > 0.0 ? static_cast<float>(shortOfHardest * (128.0 / 127.0)) : 0.0f;
     const float far = phaseSine(towardMiddle);
     return angle < 0.0f ? StereoGains{1.0f, far} : StereoGains{far, 1.0f};
 }
