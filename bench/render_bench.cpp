@@ -132,7 +132,7 @@ std::map<std::string, double>& sampleRates()
 
 // Renders the song once per iteration and returns its real-time factor
 // (seconds of sound per second of work, on the wall clock).
-double render(benchmark::State& state, const Song& song, RenderPath path, unsigned threads = 1)
+double render(benchmark::State& state, const Song& song, RenderPath path, unsigned threads = 1, bool stereo = false)
 {
     std::vector<std::int16_t> image;
     double seconds = 0.0;
@@ -142,6 +142,7 @@ double render(benchmark::State& state, const Song& song, RenderPath path, unsign
         Sequencer sequencer;
         sequencer.renderPath = path;
         sequencer.setRenderThreads(threads);
+        sequencer.stereo = stereo;
         const RenderOutput output = sequencer.start(song);
         image.resize(output.sampleCount);
         // Runs of rows, as `vornel render` renders them.
@@ -185,6 +186,37 @@ void BM_RenderTwoMinuteSong(benchmark::State& state)
     renderAs(state, *song, "two minutes");
 }
 BENCHMARK(BM_RenderTwoMinuteSong)->ArgName("way")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Stereo beside mono on the shipped song (which pans two channels), by
+// blocks on one and on two threads, as `vornel render` renders it.
+// Arguments: threads, and 0 for mono (run first, the base) or 1 for stereo;
+// "stereo_cost" is the share of time that stereo adds to mono on as many
+// threads in the same run.
+void BM_RenderShippedSongStereo(benchmark::State& state)
+{
+    const auto song = shippedSong();
+    const auto threads = static_cast<unsigned>(state.range(0));
+    const bool stereo = state.range(1) != 0;
+    const double rate = render(state, *song, RenderPath::blocks, threads, stereo);
+    const std::string name = "shipped mono, threads " + std::to_string(threads);
+    if (!stereo) {
+        sampleRates()[name] = rate;
+        return;
+    }
+    const auto base = sampleRates().find(name);
+    if (base != sampleRates().end()) {
+        state.counters["stereo_cost"] = base->second / rate - 1.0;
+    }
+}
+BENCHMARK(BM_RenderShippedSongStereo)
+    ->ArgNames({"threads", "stereo"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // The players' lead: from the song's start to 200 rows rendered, on two
 // threads as the players render it (30 seconds of the shipped song).

@@ -81,7 +81,8 @@ if(VORNEL_TINY_RENDER STREQUAL "blocks")
        sequencer/block_renderer.cpp sequencer/row_planner.cpp sequencer/block_audio.cpp sequencer/row_mix.cpp
        sequencer/run_progress.cpp sequencer/helper_thread.cpp)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/sequencer/helper_thread.cpp PROPERTIES COMPILE_OPTIONS -fexceptions)
-  add_compile_definitions(VORNEL_BLOCK_RENDERING=1 VORNEL_ONLY_GENERIC_KERNELS=1)
+  # The players play the mono output: no stereo beside it.
+  add_compile_definitions(VORNEL_BLOCK_RENDERING=1 VORNEL_ONLY_GENERIC_KERNELS=1 VORNEL_STEREO=0)
   find_package(Threads REQUIRED)
   link_libraries(Threads::Threads)
 elseif(VORNEL_TINY_RENDER STREQUAL "samples")

@@ -131,6 +131,50 @@ size_t vornel_render(vornel_song* song, int16_t* samples, size_t count)
     return given;
 }
 
+size_t vornel_render_stereo(vornel_song* song, int16_t* frames, size_t count)
+{
+    if (song == nullptr || frames == nullptr) {
+        return 0;
+    }
+    const std::lock_guard<std::mutex> guard(engineLock);
+    SongCursor& cursor = song->cursor;
+    const std::uint32_t end = cursor.totalSamples();
+    const std::size_t wanted = std::min<std::size_t>(count, end - song->position);
+    const std::uint32_t until = song->position + static_cast<std::uint32_t>(wanted);
+    try {
+        if (!cursor.stereo() && !song->failed) {
+            // The sides from here on: the song again, now in stereo, from its
+            // start to the row of its place.
+            cursor.setStereo(true);
+            try {
+                cursor.start(*song->song);
+            } catch (const std::bad_alloc&) {
+                // No room for the sides: back to the mono song (whose
+                // memory is free again), ended until a seek.
+                cursor.setStereo(false);
+                cursor.start(*song->song);
+                throw;
+            }
+            cursor.seek(song->position / cursor.timeline().rowSamples());
+        }
+        if (!song->failed) {
+            renderUntil(*song, until);
+        }
+    } catch (const std::bad_alloc&) {
+        song->failed = true;
+    }
+    const auto ready = static_cast<std::uint32_t>(std::min<std::uint64_t>(until, cursor.renderedTo()));
+    const std::size_t given = ready > song->position && cursor.stereo() ? ready - song->position : 0;
+    const std::int16_t* left = cursor.leftSamples() + song->position;
+    const std::int16_t* right = cursor.rightSamples() + song->position;
+    for (std::size_t i = 0; i < given; ++i) {
+        frames[2 * i] = left[i];
+        frames[2 * i + 1] = right[i];
+    }
+    song->position += static_cast<std::uint32_t>(given);
+    return given;
+}
+
 vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
 {
     if (song == nullptr || order >= song->song->orderLength ||

@@ -48,3 +48,15 @@ std::array<std::uint8_t, wavHeaderSize> wavHeader(std::uint32_t sampleCount)
     put32(h + 40, dataSize);
     return header;
 }
+
+std::array<std::uint8_t, wavHeaderSize> stereoWavHeader(std::uint32_t frames)
+{
+    // The sizes of as many mono samples as the two sides hold; two channels,
+    // four bytes a frame.
+    std::array<std::uint8_t, wavHeaderSize> header = wavHeader(2u * frames);
+    std::uint8_t* h = header.data();
+    put16(h + 22, 2);
+    put32(h + 28, sampleRate * 4u);
+    put16(h + 32, 4);
+    return header;
+}

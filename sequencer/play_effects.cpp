@@ -10,9 +10,6 @@
 
 namespace {
 
-// Like the full turn, the quarter turn is a single-precision constant.
-constexpr double quarterTurn = static_cast<double>(1.5707963f);
-
 int parameterByte(const EffectCommand& command) {
     return command.paramHigh * 16 + command.paramLow;
 }
@@ -77,7 +74,7 @@ float Vibra::sineOf(float angle) {
 }
 
 void Pan::setUp(const EffectCommand& command) {
-    angle = static_cast<float>((parameterByte(command) - 128) * quarterTurn * 0.0078125);
+    angle = panAngle(parameterByte(command));
 }
 
 void Pan::onTick(NoteState& state) {

@@ -55,6 +55,16 @@ private:
     float sine_ = 0.0f;
 };
 
+// Like the full turn, the quarter turn is a single-precision constant.
+inline constexpr float panQuarterTurn = 1.5707963f;
+
+// The pan angle of "P" with parameter byte P: (P - 128) quarter turns / 128,
+// from -panQuarterTurn (P = 00) to 127/128 of it (P = FF).
+inline float panAngle(int parameter)
+{
+    return static_cast<float>((parameter - 128) * static_cast<double>(panQuarterTurn) * 0.0078125);
+}
+
 // "P": sets the pan angle at every tick.
 class Pan final : public PlayEffect {
 public:

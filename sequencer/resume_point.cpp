@@ -88,6 +88,14 @@ void ResumePoint::restore(Sequencer& sequencer, SongPosition position) const
     if (sequencer.renderPosition > sample_) {
         std::fill(sequencer.mixBuffer.begin() + sample_, sequencer.mixBuffer.begin() + sequencer.renderPosition,
                   0.0f);
+#if VORNEL_STEREO
+        if (sequencer.rendersStereo()) {
+            std::fill(sequencer.mixLeft.begin() + sample_, sequencer.mixLeft.begin() + sequencer.renderPosition,
+                      0.0f);
+            std::fill(sequencer.mixRight.begin() + sample_, sequencer.mixRight.begin() + sequencer.renderPosition,
+                      0.0f);
+        }
+#endif
     }
     const Song& song = *sequencer.song;
     sequencer.orderIndex = position.entry;

@@ -2,22 +2,81 @@
 
 #include "sequencer/sequencer.h"
 #include "synth/block_kernels.h"
+#if VORNEL_STEREO
+#include "sequencer/pan_gains.h"
+#endif
 
 namespace {
 
-void mixChannel(Sequencer& sequencer, int channel, const float* instance, const float* volume,
-                const float* release, std::uint32_t releaseCount, std::uint32_t mixStart, std::uint32_t count)
+// One channel's terms of a tick: its instance's outputs and volumes (none
+// when silent) and its release voice's terms.
+struct ChannelTerms {
+    const float* instance;
+    const float* volume;
+    const float* release;
+    std::uint32_t releaseCount;
+};
+
+// One side of the stereo mix, and the gains that side gives the channel's
+// instance and release voice.
+struct Side {
+    float* mix;
+    float instanceGain;
+    float releaseGain;
+};
+
+#if VORNEL_STEREO
+// The terms into an open side: at gain 1 through the mono mix's kernels,
+// at gain 0 not at all, else sample by sample as addSideTerm adds them.
+void mixOpenSide(const Side& side, const ChannelTerms& terms, std::uint32_t count)
+{
+    const BlockKernels& kernels = blockKernels();
+    if (terms.instance != nullptr) {
+        if (side.instanceGain == 1.0f) {
+            kernels.mixVoice(side.mix, terms.instance, terms.volume, count);
+        } else if (side.instanceGain != 0.0f) {
+            for (std::uint32_t k = 0; k < count; ++k) {
+                addSideTerm(side.mix[k],
+                            static_cast<double>(terms.instance[k]) * static_cast<double>(terms.volume[k]),
+                            side.instanceGain, true, 1.0);
+            }
+        }
+    }
+    if (terms.releaseCount > 0) {
+        if (side.releaseGain == 1.0f) {
+            kernels.mixTerm(side.mix, terms.release, terms.releaseCount);
+        } else if (side.releaseGain != 0.0f) {
+            for (std::uint32_t k = 0; k < terms.releaseCount; ++k) {
+                addSideTerm(side.mix[k], static_cast<double>(terms.release[k]), side.releaseGain, true, 1.0);
+            }
+        }
+    }
+}
+#endif
+
+// `stereo` (the left and right sides) may be null: the mono mix alone.
+void mixChannel(Sequencer& sequencer, int channel, const ChannelTerms& terms, std::uint32_t mixStart,
+                std::uint32_t count, const Side* stereo)
 {
     ChannelMute& mute = sequencer.mutes[static_cast<std::size_t>(channel)];
     float* mix = sequencer.mixBuffer.data() + mixStart;
     const BlockKernels& kernels = blockKernels();
+#if !VORNEL_STEREO
+    (void)stereo;
+#endif
     if (mute.open()) {
-        if (instance != nullptr) {
-            kernels.mixVoice(mix, instance, volume, count);
+        if (terms.instance != nullptr) {
+            kernels.mixVoice(mix, terms.instance, terms.volume, count);
         }
-        if (releaseCount > 0) {
-            kernels.mixTerm(mix, release, releaseCount);
+        if (terms.releaseCount > 0) {
+            kernels.mixTerm(mix, terms.release, terms.releaseCount);
         }
+#if VORNEL_STEREO
+        if (stereo != nullptr) {
+            mixOpenSide(stereo[0], terms, count);
+            mixOpenSide(stereo[1], terms, count);
+        }
+#endif
         return;
     }
     if (mute.silent()) {
@@ -27,11 +86,27 @@ void mixChannel(Sequencer& sequencer, int channel, const float* instance, const 
     for (std::uint32_t k = 0; k < count; ++k) {
         const bool open = mute.open();
         const double gain = mute.nextGain();
-        if (instance != nullptr) {
-            ChannelMute::addTerm(mix[k], static_cast<double>(instance[k]) * static_cast<double>(volume[k]), open, gain);
+        if (terms.instance != nullptr) {
+            const double term = static_cast<double>(terms.instance[k]) * static_cast<double>(terms.volume[k]);
+            ChannelMute::addTerm(mix[k], term, open, gain);
+#if VORNEL_STEREO
+            if (stereo != nullptr) {
+                for (int s = 0; s < 2; ++s) {
+                    addSideTerm(stereo[s].mix[k], term, stereo[s].instanceGain, open, gain);
+                }
+            }
+#endif
         }
-        if (k < releaseCount) {
-            ChannelMute::addTerm(mix[k], static_cast<double>(release[k]), open, gain);
+        if (k < terms.releaseCount) {
+            ChannelMute::addTerm(mix[k], static_cast<double>(terms.release[k]), open, gain);
+#if VORNEL_STEREO
+            if (stereo != nullptr) {
+                for (int s = 0; s < 2; ++s) {
+                    addSideTerm(stereo[s].mix[k], static_cast<double>(terms.release[k]), stereo[s].releaseGain,
+                                open, gain);
+                }
+            }
+#endif
         }
     }
 }
@@ -63,9 +138,21 @@ void mixPlannedSpan(Sequencer& sequencer, const RowPlan& row, int first, int las
             const int termTick = plan.sampleBySample ? tick : tick - span.firstTick;
             const std::size_t at = static_cast<std::size_t>(termTick) * samplesPerTick;
             const std::uint32_t mixStart = row.start + static_cast<std::uint32_t>(tick) * samplesPerTick;
-            mixChannel(sequencer, channel, ticked.instance.count > 0 ? plan.instance.data() + at : nullptr,
-                       plan.volume.data() + at, plan.release.data() + at, ticked.release.count, mixStart,
-                       samplesPerTick);
+            const ChannelTerms terms{ticked.instance.count > 0 ? plan.instance.data() + at : nullptr,
+                                     plan.volume.data() + at, plan.release.data() + at, ticked.release.count};
+#if VORNEL_STEREO
+            if (sequencer.rendersStereo()) {
+                const StereoGains instance = panGains(ticked.instance.pan);
+                const StereoGains release = panGains(ticked.release.pan);
+                const Side sides[2] = {
+                    {sequencer.mixLeft.data() + mixStart, instance.left, release.left},
+                    {sequencer.mixRight.data() + mixStart, instance.right, release.right},
+                };
+                mixChannel(sequencer, channel, terms, mixStart, samplesPerTick, sides);
+                continue;
+            }
+#endif
+            mixChannel(sequencer, channel, terms, mixStart, samplesPerTick, nullptr);
         }
     }
 }
@@ -74,6 +161,16 @@ void convertPlannedRow(Sequencer& sequencer, std::uint32_t start)
 {
     const std::uint32_t samplesPerTick = sequencer.samplesPerTick;
     const std::uint32_t rowSamples = Sequencer::ticksPerRow * samplesPerTick;
-    blockKernels().convertMix(sequencer.pcmBuffer.data() + start, sequencer.mixBuffer.data() + start,
-                              sequencer.song->masterVolume, rowSamples);
+    const BlockKernels& kernels = blockKernels();
+    const std::uint8_t masterVolume = sequencer.song->masterVolume;
+    kernels.convertMix(sequencer.pcmBuffer.data() + start, sequencer.mixBuffer.data() + start, masterVolume,
+                       rowSamples);
+#if VORNEL_STEREO
+    if (sequencer.rendersStereo()) {
+        kernels.convertMix(sequencer.pcmLeft.data() + start, sequencer.mixLeft.data() + start, masterVolume,
+                           rowSamples);
+        kernels.convertMix(sequencer.pcmRight.data() + start, sequencer.mixRight.data() + start, masterVolume,
+                           rowSamples);
+    }
+#endif
 }

@@ -31,6 +31,7 @@ struct PlannedVoice {
     std::size_t hooks = noHooks;
     float pitch = 0.0f;
     float volume = 1.0f;
+    float pan = 0.0f;  // its note state's pan angle, which holds for the tick
     std::int32_t fade = 0;  // release voices: fadeRemaining at the tick's start
     std::size_t noiseBegin = 0;  // its entries in its row's noise
     std::size_t noiseEnd = 0;

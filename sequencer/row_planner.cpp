@@ -115,6 +115,7 @@ void RowPlanner::planTick(Sequencer& sequencer, RowPlan& row, int channel, int t
     }
     instance.pitch = state.pitch;
     instance.volume = state.volume;
+    instance.pan = state.pan;
 
     PlannedVoice& release = plan.release;
     release = PlannedVoice{};
@@ -125,6 +126,7 @@ void RowPlanner::planTick(Sequencer& sequencer, RowPlan& row, int channel, int t
         release.released = voice.state.released;
         release.pitch = voice.state.pitch;
         release.volume = voice.state.volume;
+        release.pan = voice.state.pan;
         voice.fadeRemaining -= static_cast<std::int32_t>(release.count);
     }
 
@@ -225,6 +227,8 @@ void RowPlanner::renderSampleBySample(Sequencer& sequencer, RowPlan& row, int ch
         Instrument* instance = sequencer.instances[channel].get();
         plan.instance = PlannedVoice{};
         plan.release = PlannedVoice{};
+        plan.instance.pan = state.pan;
+        plan.release.pan = voice.state.pan;
         plan.instance.count = instance != nullptr ? samplesPerTick : 0;
         plan.release.count = voice.fadeRemaining > 0
                                  ? std::min(samplesPerTick, static_cast<std::uint32_t>(voice.fadeRemaining))

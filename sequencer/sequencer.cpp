@@ -5,6 +5,9 @@
 #endif
 
 #include "sequencer/effect_hooks.h"
+#if VORNEL_STEREO
+#include "sequencer/pan_gains.h"
+#endif
 #include "sequencer/sample_wrap.h"
 #include "sequencer/tick_samples.h"
 #include "song/song_limits.h"
@@ -40,6 +43,12 @@ RenderOutput Sequencer::start(const Song& startSong)
 {
     mixBuffer = {};
     pcmBuffer = {};
+#if VORNEL_STEREO
+    mixLeft = {};
+    mixRight = {};
+    pcmLeft = {};
+    pcmRight = {};
+#endif
     song = &startSong;
     tempo = startSong.tempo;
     orderIndex = 0;
@@ -55,6 +64,12 @@ RenderOutput Sequencer::start(const Song& startSong)
     const std::uint32_t n = samplesPerTick * totalTicks;
     mixBuffer = ZeroedVector<float>(n);
     pcmBuffer = ZeroedVector<std::int16_t>(n);
+#if VORNEL_STEREO
+    mixLeft = stereo ? ZeroedVector<float>(n) : ZeroedVector<float>{};
+    mixRight = stereo ? ZeroedVector<float>(n) : ZeroedVector<float>{};
+    pcmLeft = stereo ? ZeroedVector<std::int16_t>(n) : ZeroedVector<std::int16_t>{};
+    pcmRight = stereo ? ZeroedVector<std::int16_t>(n) : ZeroedVector<std::int16_t>{};
+#endif
 
     // A restarted Sequencer plays its new song exactly as a fresh one would:
     // no note, effect setting or fade carries over from the previous song.
@@ -131,6 +146,15 @@ void Sequencer::renderRowSampleBySample()
         const std::uint32_t i = renderPosition + j;
         pcmBuffer[i] = convertMixSample(mixBuffer[i], song->masterVolume);
     }
+#if VORNEL_STEREO
+    if (rendersStereo()) {
+        for (std::uint32_t j = 0; j < rowSamples; ++j) {
+            const std::uint32_t i = renderPosition + j;
+            pcmLeft[i] = convertMixSample(mixLeft[i], song->masterVolume);
+            pcmRight[i] = convertMixSample(mixRight[i], song->masterVolume);
+        }
+    }
+#endif
     renderPosition += rowSamples;
 }
 
@@ -186,5 +210,35 @@ void Sequencer::renderTick(int channel, std::uint32_t tickStart)
             ChannelMute::addTerm(mix[k], static_cast<double>(term), open, gain);
         }
     } sink{mixBuffer.data() + tickStart, mutes[channel], states[channel]};
+#if VORNEL_STEREO
+    if (rendersStereo()) {
+        // The same terms, also into each side with the gains of the pan
+        // angle their note state has in this tick.
+        struct StereoSink : MixSink {
+            float* left;
+            float* right;
+            StereoGains instanceGains;
+            StereoGains releaseGains;
+
+            void instanceSample(std::uint32_t k, float sample)
+            {
+                MixSink::instanceSample(k, sample);
+                const double term = static_cast<double>(sample) * static_cast<double>(state.volume);
+                addSideTerm(left[k], term, instanceGains.left, open, gain);
+                addSideTerm(right[k], term, instanceGains.right, open, gain);
+            }
+            void releaseTerm(std::uint32_t k, float term)
+            {
+                MixSink::releaseTerm(k, term);
+                addSideTerm(left[k], static_cast<double>(term), releaseGains.left, open, gain);
+                addSideTerm(right[k], static_cast<double>(term), releaseGains.right, open, gain);
+            }
+        } stereoSink{sink, mixLeft.data() + tickStart, mixRight.data() + tickStart, panGains(states[channel].pan),
+                     panGains(releaseVoices[channel].state.pan)};
+        playTickSamples(states[channel], instances[channel].get(), releaseVoices[channel], samplesPerTick,
+                        stereoSink);
+        return;
+    }
+#endif
     playTickSamples(states[channel], instances[channel].get(), releaseVoices[channel], samplesPerTick, sink);
 }

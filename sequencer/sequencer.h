@@ -107,6 +107,18 @@ public:
     const Song* song = nullptr;
     std::array<ChannelMute, channelCount> mutes{};
     RenderPath renderPath = RenderPath::blocks;
+#if VORNEL_STEREO
+    // Set before start: the rows also render a left and a right side, each
+    // channel's terms weighted by the gains of its pan angle (panGains),
+    // mixed, faded by the mutes and converted as the mono mix is. The mono
+    // mix and its samples stay as they are.
+    bool stereo = false;
+    ZeroedVector<float> mixLeft;
+    ZeroedVector<float> mixRight;
+    ZeroedVector<std::int16_t> pcmLeft;
+    ZeroedVector<std::int16_t> pcmRight;
+    bool rendersStereo() const { return !pcmLeft.empty(); }
+#endif
     // Rendering by blocks may share the channels out between two threads;
     // the samples are the same either way.
 #if VORNEL_BLOCK_RENDERING

@@ -33,6 +33,15 @@ public:
 
     void setRenderThreads(unsigned threads) { sequencer_.setRenderThreads(threads); }
     void setRenderPath(RenderPath path) { sequencer_.renderPath = path; }
+#if VORNEL_STEREO
+    // From the next start on, also renders the stereo sides (Sequencer::
+    // stereo); samples() stays the mono output.
+    void setStereo(bool on) { sequencer_.stereo = on; }
+    bool stereo() const { return sequencer_.rendersStereo(); }
+    // The stereo sides, rendered over the same samples as samples().
+    const std::int16_t* leftSamples() const { return sequencer_.pcmLeft.data(); }
+    const std::int16_t* rightSamples() const { return sequencer_.pcmRight.data(); }
+#endif
     // Which channels are heard: at once (exact) or fading from the next
     // sample (a change while playing). Every jump sets them at once.
     void setChannels(const ChannelMix& mix, bool fade);

@@ -130,9 +130,6 @@ private:
 
     void setUp(std::uint8_t letter, const EffectCommand& command, ChannelState& state, const SongWarning& place)
     {
-        if (letter == 'P') {
-            warn(place, "pan (P) is not heard: the output is mono");
-        }
         if (letter == 0 || continues(letter, command)) {
             return;
         }

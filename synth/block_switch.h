@@ -7,3 +7,11 @@
 #ifndef VORNEL_BLOCK_RENDERING
 #define VORNEL_BLOCK_RENDERING 1
 #endif
+
+// VORNEL_STEREO: 1 builds the stereo rendering beside the mono one (the
+// left and right sides that the pan angle places each channel in). It comes
+// with the block rendering: the size-first players, which play the mono
+// output, carry neither.
+#ifndef VORNEL_STEREO
+#define VORNEL_STEREO VORNEL_BLOCK_RENDERING
+#endif

@@ -3,6 +3,7 @@
 
 #include "song/song_limits.h"
 #include "song/song_loader.h"
+#include "song/song_pan.h"
 #include "song/song_text.h"
 #include "song/song_warnings.h"
 #include "tools/channel_list.h"
@@ -49,6 +50,11 @@ void describe(const LoadedSong& input, std::ostream& out)
     out << "tempo: " << song.tempo << " bpm, " << samplesPerTick << " samples per tick, " << 6 * samplesPerTick
         << " per row\n";
     out << "master volume: " << static_cast<int>(song.masterVolume) << " / 255\n";
+    const std::uint8_t panned = pannedChannels(song);
+    out << "pan: "
+        << (panned == 0 ? std::string("none (stereo gives two sides each equal to the mono output)")
+                        : "channels " + channelListText(panned) + " (stereo differs from mono)")
+        << '\n';
     const std::uint64_t samples = songSampleCount(song);
     out << "length: " << samples << " samples, " << durationText(samples) << " (m:ss.hh)\n";
     const std::string broken = checkSongLimits(song);

@@ -46,6 +46,7 @@ struct RenderArguments {
     RangeOptions range;
     std::string stems;
     bool force = false;
+    bool stereo = false;
 };
 
 // A bar on standard error that is redrawn whenever the percentage grows.
@@ -80,16 +81,56 @@ private:
 };
 
 struct Summary {
-    std::uint32_t samples = 0;
+    std::uint32_t samples = 0;  // per side
     int peak = 0;  // largest magnitude of a 16-bit sample, 0 to 32768
-    double loudness = 0;  // integrated, in LUFS
-    std::uint64_t wrapped = 0;  // mix values beyond the 16-bit range
+    double loudness = 0;  // integrated, in LUFS (stereo: of the left side)
+    double rightLoudness = 0;  // stereo: of the right side
+    std::uint64_t wrapped = 0;  // mix values beyond the 16-bit range (stereo: on either side)
+    bool stereo = false;
 };
+
+std::uint64_t wrappedIn(const float* mix, std::size_t count, std::uint8_t masterVolume)
+{
+    std::uint64_t wrapped = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        wrapped += mixSampleWraps(mix[i], masterVolume) ? 1 : 0;
+    }
+    return wrapped;
+}
+
+// The summary of the stereo samples [first, last) of a rendered song, which
+// go into `image` interleaved.
+Summary stereoSummary(const Sequencer& sequencer, std::ptrdiff_t first, std::ptrdiff_t last,
+                      std::vector<std::int16_t>& image)
+{
+    const auto count = static_cast<std::size_t>(last - first);
+    const std::int16_t* left = sequencer.pcmLeft.data() + first;
+    const std::int16_t* right = sequencer.pcmRight.data() + first;
+    image.resize(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        image[2 * i] = left[i];
+        image[2 * i + 1] = right[i];
+    }
+    Summary summary;
+    summary.stereo = true;
+    summary.samples = static_cast<std::uint32_t>(count);
+    for (std::int16_t s : image) {
+        summary.peak = std::max(summary.peak, std::abs(static_cast<int>(s)));
+    }
+    summary.loudness = integratedLoudness(left, count, static_cast<double>(sampleRate));
+    summary.rightLoudness = integratedLoudness(right, count, static_cast<double>(sampleRate));
+    const std::uint8_t masterVolume = sequencer.song->masterVolume;
+    summary.wrapped = wrappedIn(sequencer.mixLeft.data() + first, count, masterVolume) +
+                      wrappedIn(sequencer.mixRight.data() + first, count, masterVolume);
+    return summary;
+}
 
 // Renders the song with the players' row step, from its start (without
 // sound up to range.from, so that everything there is as in the whole
-// song), and keeps the samples from range.from to range.to in `image`.
-Summary render(const Song& song, const SongRange& range, std::vector<std::int16_t>& image, bool showProgress)
+// song), and keeps the samples from range.from to range.to in `image`
+// (stereo: left and right interleaved).
+Summary render(const Song& song, const SongRange& range, std::vector<std::int16_t>& image, bool showProgress,
+               bool stereo)
 {
     // One pass from the start: no resume point would ever be used.
     SongCursor cursor(0);
@@ -97,6 +138,7 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     // cores for it; the samples are the same.
     cursor.setRenderThreads(Sequencer::machineRenderThreads());
     cursor.setChannels(range.mix, false);
+    cursor.setStereo(stereo);
     cursor.start(song);
     ProgressBar bar(showProgress);
     // Runs of rows keep both threads busy; the bar moves between them.
@@ -112,8 +154,11 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     bar.clear();
     const auto first = static_cast<std::ptrdiff_t>(range.from);
     const auto last = static_cast<std::ptrdiff_t>(range.to);
-    image.assign(cursor.samples() + first, cursor.samples() + last);
     const Sequencer& sequencer = cursor.sequencer();
+    if (stereo) {
+        return stereoSummary(sequencer, first, last, image);
+    }
+    image.assign(cursor.samples() + first, cursor.samples() + last);
 
     Summary summary;
     summary.samples = static_cast<std::uint32_t>(image.size());
@@ -121,11 +166,8 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
         summary.peak = std::max(summary.peak, std::abs(static_cast<int>(s)));
     }
     summary.loudness = integratedLoudness(image.data(), image.size(), static_cast<double>(sampleRate));
-    for (auto mix = sequencer.mixBuffer.begin() + first; mix != sequencer.mixBuffer.begin() + last; ++mix) {
-        if (mixSampleWraps(*mix, song.masterVolume)) {
-            summary.wrapped += 1;
-        }
-    }
+    summary.wrapped = wrappedIn(sequencer.mixBuffer.data() + first, static_cast<std::size_t>(last - first),
+                                song.masterVolume);
     return summary;
 }
 
@@ -164,14 +206,14 @@ bool renderInto(const std::string& out, const std::string& label, const Song& so
     const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) != 0;
     Summary summary;
     try {
-        summary = render(song, range, image, showProgress);
+        summary = render(song, range, image, showProgress, arguments.stereo);
     } catch (const std::bad_alloc&) {
         std::cerr << label << ": not enough memory to render the song\n";
         return false;
     }
 
     if (!arguments.raw) {
-        const auto header = wavHeader(summary.samples);
+        const auto header = summary.stereo ? stereoWavHeader(summary.samples) : wavHeader(summary.samples);
         if (!file.write(header.data(), header.size())) {
             std::cerr << file.error() << '\n';
             return false;
@@ -184,8 +226,14 @@ bool renderInto(const std::string& out, const std::string& label, const Song& so
 
     // Standard output carries the sound when OUT is "-".
     std::ostream& report = out == "-" ? std::cerr : std::cout;
-    report << label << ": " << durationText(summary.samples) << ", peak " << levelText(summary.peak) << ", loudness "
-           << loudnessText(summary.loudness) << ", " << summary.wrapped << (summary.wrapped == 1 ? " sample" : " samples") << " wrapped around\n";
+    report << label << ": " << durationText(summary.samples) << (summary.stereo ? " stereo" : "") << ", peak "
+           << levelText(summary.peak) << ", loudness ";
+    if (summary.stereo) {
+        report << "left " << loudnessText(summary.loudness) << ", right " << loudnessText(summary.rightLoudness);
+    } else {
+        report << loudnessText(summary.loudness);
+    }
+    report << ", " << summary.wrapped << (summary.wrapped == 1 ? " sample" : " samples") << " wrapped around\n";
     return true;
 }
 
@@ -231,6 +279,10 @@ int renderCommand(const RenderArguments& arguments)
         std::cerr << input.name << ": " << error << '\n';
         return 1;
     }
+    if (arguments.stereo && (range.to - range.from) > (std::uint64_t{0xFFFFFFFFu} - 36u) / 4u) {
+        std::cerr << input.name << ": too long for a stereo WAV file (4 GB at most)\n";
+        return 1;
+    }
     std::vector<int> stems;
     if (!arguments.stems.empty()) {
         stems = stemChannels(*input.song, range.mix);
@@ -274,6 +326,8 @@ void addRenderCommand(CLI::App& app, int& status)
     command->add_option("OUT", arguments.out, "WAV file to write; - for standard output (needed unless --stems)");
     command->add_flag("--raw", arguments.raw, "Write the 16-bit samples alone, without the WAV header");
     command->add_flag("-q,--quiet", arguments.quiet, "Show no progress bar");
+    command->add_flag("--stereo", arguments.stereo,
+                      "Write two channels, each channel of the song placed by its pan (P) effect; the stems too");
     addRangeOptions(*command, arguments.range, true);
     command->add_option("--stems", arguments.stems,
                         "Also write one file per channel that plays notes, DIR/channel-1.wav and so on, "
@@ -281,7 +335,9 @@ void addRenderCommand(CLI::App& app, int& status)
         ->type_name("DIR");
     addForceFlag(*command, arguments.force);
     command->footer("Writes 16-bit mono PCM at 44100 samples per second, exactly the samples the players "
-                    "play, whole or not at all. Ends with one line: duration, peak level, integrated "
+                    "play, whole or not at all. --stereo writes 16-bit stereo (--raw: left and right "
+                    "interleaved), each side the mono mix with the channels weighted by their pan; a song "
+                    "without pan gives two sides equal to the mono output. Ends with one line: duration, peak level, integrated "
                     "loudness (LUFS, as broadcasters measure it), and how many samples wrapped around (a mix beyond the 16-bit range, heard as distortion).\n"
                     "--start and --end take an order entry and a row, counted from 0: the song is rendered "
                     "from its start, so that everything sounding at --start is exactly as in the whole "

@@ -76,6 +76,23 @@ uint32_t vornel_length(const vornel_song* song);
 size_t vornel_render(vornel_song* song, int16_t* samples, size_t count);
 
 /*
+ * Stereo: renders the song's next `count` frames into `frames`, each a
+ * left and a right sample (2 x count values, interleaved), from the same
+ * place as vornel_render, which it moves on alike; returns how many frames,
+ * as vornel_render returns samples. Each side is the mono mix with every
+ * channel weighted by a gain of the pan angle its pan effect ("P") set:
+ * the side the channel leans to keeps 1, the other side takes the cosine
+ * of the angle scaled to the outermost one, exactly 0 at P01 (and P00,
+ * hard left: nothing on the right) and PFF (hard right), exactly 1 on both
+ * sides at P80, the middle, where every channel stands until a pan effect
+ * moves it. So a song without pan gives two sides each equal, sample for
+ * sample, to vornel_render's output, and no side is louder than the mono
+ * mix. The first stereo call renders the song again up to its place (the
+ * sides are kept from then on, some 12 more bytes a sample).
+ */
+size_t vornel_render_stereo(vornel_song* song, int16_t* frames, size_t count);
+
+/*
  * Goes to the first sample of row `row` of order entry `order` (both from
  * 0, as trackers count): what is rendered next is exactly what a render of
  * the whole song has there. VORNEL_ERROR_ARGUMENT for a place the song does

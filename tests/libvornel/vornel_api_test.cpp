@@ -233,3 +233,67 @@ TEST(VornelLibrary, NullSongsAreHarmless)
     vornel_close(nullptr);
     EXPECT_STRNE(vornel_status_text(VORNEL_ERROR_LIMITS), "");
 }
+
+namespace {
+
+// threePatterns with its channels placed apart: channel 1 hard left,
+// channel 2 moving right, channel 3 hard right.
+std::string pannedPatterns()
+{
+    std::string text(threePatterns);
+    const std::string_view rows[][2] = {
+        {"00 | C-4 01 | A-3 02 ... ... | E-4 02", "00 | C-4 01 P00 | A-3 02 P90 | E-4 02 PFF"},
+        {"00 | ...    | C-4 02 H24 ...", "00 | ...    | C-4 02 H24 PC0"},
+    };
+    for (const auto& row : rows) {
+        text.replace(text.find(row[0]), row[0].size(), row[1]);
+    }
+    return text;
+}
+
+// The engine's stereo render of the whole song, interleaved.
+std::vector<std::int16_t> engineStereo(const std::vector<std::uint8_t>& block)
+{
+    SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
+    const auto song = readSong(reader);
+    restartRandom();
+    Sequencer sequencer;
+    sequencer.stereo = true;
+    const RenderOutput output = sequencer.start(*song);
+    while (stepRow(sequencer, output.samples, output)) {
+    }
+    std::vector<std::int16_t> frames;
+    for (std::uint32_t i = 0; i < output.sampleCount; ++i) {
+        frames.push_back(sequencer.pcmLeft[i]);
+        frames.push_back(sequencer.pcmRight[i]);
+    }
+    return frames;
+}
+
+}  // namespace
+
+TEST(VornelLibrary, RendersStereoFromAnyPlaceAsTheEngineDoes)
+{
+    const auto block = blockFromText(pannedPatterns());
+    const auto whole = engineStereo(block);
+    ASSERT_NE(whole, engineStereo(blockFromText(threePatterns))) << "the song does not pan";
+    // Mono first, then stereo from that place on, in pieces; and after a
+    // seek back.
+    for (std::size_t monoFirst : {std::size_t{0}, std::size_t{1000}, std::size_t{samplesPerRow}}) {
+        OpenSong song(block);
+        song.render(monoFirst);
+        std::vector<std::int16_t> frames(whole.size());
+        std::size_t done = monoFirst;
+        while (std::size_t got = vornel_render_stereo(song.song, frames.data() + 2 * done, 777)) {
+            done += got;
+        }
+        EXPECT_EQ(done, whole.size() / 2);
+        EXPECT_EQ(slice(frames, 2 * monoFirst, whole.size()), slice(whole, 2 * monoFirst, whole.size()))
+            << "stereo after " << monoFirst << " mono samples";
+        ASSERT_EQ(vornel_seek(song.song, 2, 0), VORNEL_OK);
+        std::vector<std::int16_t> fromSeek(2 * samplesPerRow);
+        EXPECT_EQ(vornel_render_stereo(song.song, fromSeek.data(), samplesPerRow), samplesPerRow);
+        EXPECT_EQ(fromSeek, slice(whole, 2 * 7 * samplesPerRow, 2 * samplesPerRow)) << "after a seek";
+    }
+    EXPECT_EQ(vornel_render_stereo(nullptr, nullptr, 4), 0u);
+}

@@ -90,11 +90,10 @@ const WarningCase warningCases[] = {
               "1 0 1"),
      {"pattern 1, row 0, channel 1 (order entry 0): F00 goes on with a fade that no earlier row of this channel set "
       "up: the volume does not change"}},
-    {"a vibrato of rate 0; pan, which the mono output never hears, once for all its places",
+    {"a vibrato of rate 0; pan, which stereo hears, is no slip",
      songText("pattern 0 rows=4\n00 | A-4 01 H30 P40\n01 | ... .. P80\n02 | ... .. ... | ... .. P00\n"),
      {"pattern 0, row 0, channel 1 (order entry 0): H30: a vibrato of rate 0 (the second digit): the pitch does not "
-      "move",
-      "pattern 0, row 0, channel 1 (order entry 0): pan (P) is not heard: the output is mono (and 2 more places)"}},
+      "move"}},
     {"a letter that is no effect: nothing in an empty slot; the row before's effect again in a held one",
      songText("pattern 0 rows=4\n00 | A-4 01 X12\n01 | ... .. V40\n02 | ... .. v20\n"),
      {"pattern 0, row 0, channel 1 (order entry 0): X12 is not an effect (V, H, P, Q, J, S, F): it does nothing",

@@ -48,6 +48,24 @@ check "summary line" grep -qx "$song: 0:02.40, peak -18.2 dBFS, loudness -30.9 L
 "$VORNEL" render "$songs/arrangement.txt" loud.wav > loud.txt
 check "wrapped samples are counted" grep -Eq ', [1-9][0-9]* samples wrapped around$' loud.txt
 
+# --stereo: two channels, four bytes a frame; the shipped song pans, and its
+# stereo bytes are committed here as its mono ones are (the Windows build
+# and the page are held to the same). A song without pan gives both sides
+# equal to the mono samples.
+"$VORNEL" render --raw --stereo "$SOURCE_DIR/data/song.bin" shipped-stereo.raw > /dev/null
+check "stereo checksum of the shipped song" test "$(sha256sum < shipped-stereo.raw | cut -d' ' -f1)" = \
+    4e2890aef866bc3d546e009d67537014cbc0bf99fee31b6144a41e448f41dd17
+"$VORNEL" render --stereo "$song" stereo.wav > stereo.txt
+check "stereo header sizes" test "$(u32le stereo.wav 4) $(u32le stereo.wav 40)" = "$((4 * n + 36)) $((4 * n))"
+check "stereo format fields" test "$(od -An -t u2 --endian=little -j 20 -N 4 stereo.wav | tr -s ' ')" = " 1 2"
+check "stereo rates" test "$(u32le stereo.wav 24) $(u32le stereo.wav 28)" = "44100 176400"
+check "stereo block align" test "$(od -An -t u2 --endian=little -j 32 -N 2 stereo.wav | tr -d ' ')" = "4"
+tail -c +45 stereo.wav > stereo.raw
+check "without pan each side is the mono output" bash -c "paste <(od -An -v -t d2 -w2 notes.txt.raw) \
+    <(od -An -v -t d2 -w4 stereo.raw) | awk '\$1 != \$2 || \$2 != \$3 { bad = 1 } END { exit bad }'"
+check "frames as many as samples" test "$(stat -c %s stereo.raw)" -eq $((4 * n))
+check "stereo summary line" grep -qx "$song: 0:02.40 stereo, peak -18.2 dBFS, loudness left -30.9 LUFS, right -30.9 LUFS, 0 samples wrapped around" stereo.txt
+
 # The same song twice gives the same bytes; "-" writes to standard output
 # and moves the summary to standard error; "-" reads the song from
 # standard input.

@@ -63,7 +63,7 @@ cp two_voices.bin block-without-ending
 for expected in "instruments: 2" "instrument 1 at byte 1 = amplify gain=0.4" "osc sine freq=440 h1=1" \
     "pattern 0 at byte" "16 rows, tracks for channels 1,2" "order (3 entries" ": 0 1 0" \
     "tempo: 125 bpm, 882 samples per tick, 5292 per row" "master volume: 200 / 255" \
-    "length: 190512 samples, 0:04.32" "limits: met" "warnings: none"; do
+    "length: 190512 samples, 0:04.32" "limits: met" "warnings: none" "pan: none"; do
     grep -qF -- "$expected" info.txt || fail "info lacks '$expected'"
 done
 "$VORNEL" info two_voices.bin | tail -n +2 | cmp -s - <(tail -n +2 info.txt) || fail "info of block and text differ"
