@@ -106,13 +106,17 @@ void ResumePoint::restore(Sequencer& sequencer, SongPosition position) const
     sequencer.copyPosition = sample_;
 
     for (std::size_t ch = 0; ch < channelCount; ++ch) {
+        // Each tree is let go before its copy is made, so that a copy that
+        // fails (std::bad_alloc) leaves nothing deleted behind.
         delete sequencer.instances[ch];
-        sequencer.instances[ch] = instances_[ch] != nullptr ? instances_[ch]->cloneTree() : nullptr;
+        sequencer.instances[ch] = nullptr;
+        sequencer.instances[ch] = instances_[ch] != nullptr ? instances_[ch]->cloneTreeOrFail() : nullptr;
         copyState(states_[ch], sequencer.states[ch]);
         ReleaseVoice& voice = sequencer.releaseVoices[ch];
         const Fading& fading = releases_[ch];
         delete voice.instance;
-        voice.instance = fading.instance != nullptr ? fading.instance->cloneTree() : nullptr;
+        voice.instance = nullptr;
+        voice.instance = fading.instance != nullptr ? fading.instance->cloneTreeOrFail() : nullptr;
         voice.state = fading.state;
         voice.fadeRemaining = fading.fadeRemaining;
         sequencer.mutes[ch] = mutes_[ch];

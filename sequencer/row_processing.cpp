@@ -71,7 +71,7 @@ void Sequencer::triggerNote(int channel, int note, int instrumentNumber)
     if (prototype == nullptr) {
         return;
     }
-    Instrument* instance = prototype->cloneTree();
+    Instrument* instance = prototype->cloneTreeOrFail();
     instances[channel] = instance;
     if (instance == nullptr) {
         return;

@@ -141,7 +141,7 @@ void Sequencer::retrigger(int channel, std::vector<Instrument*>* cutOff, const I
     NoteState& state = states[channel];
     Instrument*& instance = instances[channel];
     if (instance != nullptr) {
-        Instrument* copy = (copyOf != nullptr ? copyOf : instance)->cloneTree();
+        Instrument* copy = (copyOf != nullptr ? copyOf : instance)->cloneTreeOrFail();
         moveToRelease(channel, cutOff);
         instance = copy;
         if (instance != nullptr) {

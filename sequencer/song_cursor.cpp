@@ -67,6 +67,7 @@ bool SongCursor::scout(std::uint32_t rows)
 
 void SongCursor::restore(const ResumePoint& point)
 {
+    more_ = false;  // until the point is restored whole (see more_)
     point.restore(sequencer_, timeline_->positionOfRow(point.row()));
     applyMixAtOnce(mix_, sequencer_);
     noise_ = point.noise();

@@ -64,6 +64,14 @@ public:
 
     // Deep copy: shares no node with this tree. Null when memory runs out.
     Instrument* cloneTree() const;
+    // The same for a copy that must be made, as a note's: a missing copy
+    // would play as silence. When memory runs out, std::bad_alloc (null
+    // where exceptions are off: the size-first players).
+#if defined(__cpp_exceptions)
+    Instrument* cloneTreeOrFail() const;
+#else
+    Instrument* cloneTreeOrFail() const { return cloneTree(); }
+#endif
     // Resets the inputs' subtrees in index order, children first, then
     // this node.
     void resetTree();
@@ -100,7 +108,8 @@ bool treeRendersBlocks(const Instrument& root);
 #endif
 
 // The node for a song type code (1 to 11) with empty inputs and zeroed
-// parameters; null for 0, for codes above 11 and when memory runs out.
+// parameters; null for 0 and for codes above 11. When memory runs out,
+// std::bad_alloc (null where exceptions are off).
 Instrument* createInstrument(std::uint32_t typeCode);
 
 // Type codes of the node kinds.
