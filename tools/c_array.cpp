@@ -62,6 +62,10 @@ std::string cArrayName(const std::string& outputPath)
             name += kept;
         }
     }
+    // Nor may IDENT_length.
+    while (name.size() > prefix.size() && name.back() == '_') {
+        name.pop_back();
+    }
     if (name == prefix) {
         return prefix + "block";
     }
@@ -95,6 +99,9 @@ std::string cNameProblem(const std::string& name)
     }
     if (name[0] == '_' || name.find("__") != std::string::npos) {
         return "names that begin with '_' or hold \"__\" are reserved for the compiler and its library";
+    }
+    if (name.back() == '_') {
+        return "a name that ends in '_' makes IDENT_length hold \"__\", which C++ reserves";
     }
     if (keywords.count(name) != 0) {
         return "'" + name + "' is a keyword of C or C++";

@@ -2,13 +2,14 @@
  * vornel: the engine of the vornel synthesizer as a C library.
  *
  * A song is opened from its song block (the bytes that `vornel compile`
- * writes; `vornel compile --format c` writes them as a C array to include)
+ * writes; `vornel compile --format c --name block` writes them as the C
+ * array `block` and its length `block_length`, to include)
  * and rendered piece by piece into mono samples at 44100 Hz, 16-bit or
  * float: the very samples of `vornel render` and of the players. A song can
  * be moved to an order entry and row, asked where it stands, and its
  * channels muted and soloed.
  *
- *     vornel_song* song = vornel_open(block, sizeof block, NULL, NULL, 0);
+ *     vornel_song* song = vornel_open(block, block_length, NULL, NULL, 0);
  *     int16_t samples[4096];
  *     ptrdiff_t n;
  *     while ((n = vornel_render(song, samples, 4096)) > 0)

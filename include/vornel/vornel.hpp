@@ -5,7 +5,7 @@
 // returns how many samples it wrote, fewer than the span holds only at the
 // song's end.
 //
-//     vornel::Song song(block, sizeof block);
+//     vornel::Song song(block, block_length);
 //     std::array<std::int16_t, 4096> samples;
 //     while (std::size_t n = song.render(samples))
 //         out.write(reinterpret_cast<const char*>(samples.data()), 2 * n);

@@ -18,7 +18,7 @@ TEST(CArray, NamesTheArrayAfterTheOutputFileWithAValidUnreservedName)
         {"int.h", "vornel_song_int"},
         {"2nd-song.h", "vornel_song_2nd_song"},
         {"_x__y.h", "vornel_song_x_y"},
-        {"\xc3\xbc" "ber-" "\xe6\x9b\xb2" ".h", "vornel_song_ber_"},
+        {"\xc3\xbc" "ber-" "\xe6\x9b\xb2" ".h", "vornel_song_ber"},
         {".h", "vornel_song_block"},
         {"-", "vornel_song_block"},
     };
@@ -45,6 +45,7 @@ TEST(CArray, RefusesANameThatCIsNotToBeGiven)
         {"\xc3\xbc", "only the letters"},
         {"_song", "reserved"},
         {"a__b", "reserved"},
+        {"tune_", "IDENT_length"},
         {"vornel_open", "library's"},
     };
     for (const auto& c : cases) {
