@@ -145,7 +145,7 @@ Instrument* Instrument::cloneTree() const
     return copy;
 }
 
-#if defined(__cpp_exceptions)
+#if VORNEL_ALLOCATION_FAILS
 Instrument* Instrument::cloneTreeOrFail() const
 {
     Instrument* copy = cloneTree();
@@ -171,8 +171,8 @@ namespace {
 template <class Node>
 Instrument* makeNode()
 {
-#if defined(__cpp_exceptions)
-    // Memory running out is std::bad_alloc, told apart from a type code
+#if VORNEL_ALLOCATION_FAILS
+    // Memory running out is failAllocation(), told apart from a type code
     // that names no node.
     return new Node();
 #else

@@ -49,6 +49,11 @@
  * and resume points (at most 32 MiB; they make a seek fast).
  *
  * Channels are numbered 1 to VORNEL_CHANNELS, as a musician sees them.
+ *
+ * libvornel_tiny.a gives this header with the size-first engine: the same
+ * samples, rendered sample by sample on the caller's thread (5 to 9 times
+ * real time rather than 100 and more), no resume points (a seek renders
+ * from the song's start), and neither exceptions nor the C++ library.
  */
 #ifndef VORNEL_VORNEL_H
 #define VORNEL_VORNEL_H

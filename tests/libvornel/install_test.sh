@@ -128,6 +128,33 @@ status=0
 [ "$(wc -l <bad.err)" -eq 1 ] && grep -q tempo bad.err || fail "a refused song: $(cat bad.err)"
 [ ! -e bad.wav ] || fail "a refused song left bad.wav"
 
+# --- The size-first library: a transcript of every call the same as the
+# library's, on a short song, linked without the C++ library; its render
+# the same as vornel render's; the ALSA player of the examples (the shipped
+# song) within 32 kB.
+mkdir short
+"$VORNEL" compile --format c --name song "$SOURCE_DIR/tests/songs/two_voices.txt" short/song.h
+"$VORNEL" render --quiet "$SOURCE_DIR/tests/songs/two_voices.txt" short.wav >/dev/null 2>&1
+for library in vornel vornel_tiny; do
+  # shellcheck disable=SC2046
+  cc -std=c99 "${cflags[@]}" -Ishort "$SOURCE_DIR/tests/libvornel/api_transcript.c" \
+    $(pkg-config --cflags --libs $library) -o "transcript_$library"
+  "./transcript_$library" >"transcript_$library.txt" || fail "transcript_$library: $(tail -1 "transcript_$library.txt")"
+done
+diff transcript_vornel.txt transcript_vornel_tiny.txt >transcript.diff \
+  || fail "libvornel_tiny answers otherwise than libvornel: $(head -5 transcript.diff)"
+if nm -D transcript_vornel_tiny 2>/dev/null | grep -q 'GLIBCXX\|CXXABI' || ldd transcript_vornel_tiny | grep -q stdc++; then
+  fail "a C program of libvornel_tiny needs the C++ library"
+fi
+# shellcheck disable=SC2046
+cc -std=c99 "${cflags[@]}" -Ishort "$SOURCE_DIR/examples/render_song.c" $(pkg-config --cflags --libs vornel_tiny) \
+  -o render_song_tiny
+./render_song_tiny tiny.wav
+cmp short.wav tiny.wav || fail "libvornel_tiny renders other samples than vornel render"
+[ -x example/play_song_tiny ] || fail "examples/ built no play_song_tiny"
+tiny_size=$(stat -c %s example/play_song_tiny)
+[ "$tiny_size" -le 32768 ] || fail "play_song_tiny is $tiny_size bytes, over 32768"
+
 # --- Array names from file names a C compiler takes badly, all in one
 # program, as C and C++; and --name.
 mkdir names
@@ -156,6 +183,6 @@ c++ -x c++ "${cflags[@]}" names.c -o names_cxx || fail "the arrays' names do not
 # shellcheck disable=SC2046
 cc -Os -Isong readme.c -Wl,--gc-sections -s $(pkg-config --cflags --libs vornel) -o render_gc
 echo "a stripped program that renders a song (--gc-sections): $(stat -c %s render_gc) bytes;" \
-  "libvornel.a $(stat -c %s "$archive") bytes"
+  "libvornel.a $(stat -c %s "$archive") bytes; play_song_tiny $tiny_size bytes"
 echo "installed from a fresh clone as the README says; its examples and the headers' built with CMake and" \
   "pkg-config, as C and C++: the samples of vornel render"
