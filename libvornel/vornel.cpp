@@ -31,6 +31,9 @@ struct vornel_song {
     // Set when rendering failed (memory): nothing is handed out until a
     // seek succeeds.
     bool failed = false;
+    // The whole-song buffers hold no memory below this sample (see
+    // letGoBehind).
+    std::uint32_t released = 0;
 };
 
 namespace {
@@ -90,6 +93,21 @@ void renderUntil(vornel_song& song, std::uint32_t until)
     }
 }
 
+// What has been handed out is not needed again (a seek renders it anew),
+// so the whole-song buffers give its memory back to the system in steps of
+// a megabyte or so: an open song keeps in memory about what lies between
+// the sample handed out last and the rows rendered ahead, however long the
+// song. The buffers' address space still spans the whole song.
+void letGoBehind(vornel_song& song)
+{
+    constexpr std::uint32_t step = 1u << 18;  // samples
+    if (song.position < song.released + step) {
+        return;
+    }
+    song.cursor.releaseSamples(song.released, song.position);
+    song.released = song.position;
+}
+
 // The mix before the 16-bit conversion, scaled by the master volume.
 float floatSample(float mix, std::uint8_t masterVolume)
 {
@@ -128,6 +146,7 @@ ptrdiff_t render(vornel_song* song, void* out, std::size_t count, vornel_format 
         }
     }
     song->position += static_cast<std::uint32_t>(given);
+    letGoBehind(*song);
     if (given == 0 && song->failed) {
         return -VORNEL_ERROR_MEMORY;
     }
@@ -265,6 +284,8 @@ vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
         SongCursor& cursor = song->cursor;
         cursor.seek(cursor.timeline().rowOf(SongPosition{order, row}));
         song->position = static_cast<std::uint32_t>(cursor.renderedTo());
+        // Rendered anew from there on: memory again until handed out.
+        song->released = std::min(song->released, static_cast<std::uint32_t>(cursor.renderedFrom()));
         song->failed = false;
     } catch (const std::bad_alloc&) {
         return VORNEL_ERROR_MEMORY;

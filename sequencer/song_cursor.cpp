@@ -110,6 +110,12 @@ bool SongCursor::seekStep(std::uint32_t row, std::uint32_t rows)
     return nextRow_ >= row;
 }
 
+void SongCursor::releaseSamples(std::uint32_t from, std::uint32_t to)
+{
+    releasePages(sequencer_.mixBuffer, from, to);
+    releasePages(sequencer_.pcmBuffer, from, to);
+}
+
 bool SongCursor::stepRun(std::uint32_t rows)
 {
     std::uint32_t run = 1;

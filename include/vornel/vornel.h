@@ -44,9 +44,15 @@
  * the machine has two cores a render shares its work with one helper
  * thread of the library's.
  *
- * Memory. An open song holds the whole song's samples, about 6 bytes a
- * sample (some 33 MB for a two-minute song), plus the song's instruments
- * and resume points (at most 32 MiB; they make a seek fast).
+ * Memory. An open song renders row by row into buffers that span the
+ * whole song's address space (6 bytes a sample) but hold memory only for
+ * what is rendered and not yet handed out: what a render hands out is given
+ * back to the system in steps of about 1.5 MB. So an open song takes some
+ * 20 MB however long it is (a 64-minute song streamed in pieces of 4096
+ * samples: under 20 MB), plus its resume points (at most 32 MiB; they make
+ * a seek fast) and the copies of its instruments that play. Where the
+ * system cannot take memory back (not Linux), the rendered samples stay,
+ * about 6 bytes a sample (33 MB for a two-minute song).
  *
  * Channels are numbered 1 to VORNEL_CHANNELS, as a musician sees them.
  *
