@@ -75,7 +75,8 @@ if(VORNEL_TINY_RENDER STREQUAL "blocks")
   list(APPEND TINY_ENGINE_SOURCES
        synth/block.cpp synth/block_kernels.cpp synth/block_kernels_generic.cpp synth/block_kernels_plain.cpp
        synth/noise_drawer.cpp
-       sequencer/block_renderer.cpp sequencer/helper_thread.cpp)
+       sequencer/block_renderer.cpp sequencer/row_planner.cpp sequencer/block_audio.cpp sequencer/row_mix.cpp
+       sequencer/run_progress.cpp sequencer/helper_thread.cpp)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/sequencer/helper_thread.cpp PROPERTIES COMPILE_OPTIONS -fexceptions)
   add_compile_definitions(VORNEL_BLOCK_RENDERING=1 VORNEL_ONLY_GENERIC_KERNELS=1)
   find_package(Threads REQUIRED)

@@ -1,19 +1,18 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "sequencer/block_audio.h"
 #include "sequencer/helper_thread.h"
+#include "sequencer/row_plan.h"
+#include "sequencer/row_planner.h"
 #include "sequencer/row_steps.h"
-#include "sequencer/note_state.h"
+#include "sequencer/run_progress.h"
 #include "song/song.h"
-#include "synth/block.h"
-#include "synth/noise_drawer.h"
 
 class Sequencer;
 class Instrument;
@@ -71,86 +70,13 @@ public:
     static std::uint64_t ownMemory(std::uint32_t samplesPerTick, std::uint64_t noiseValues);
 
 private:
-    // One voice (a channel's instance, or its release voice) in one tick.
-    struct Voice {
-        Instrument* tree = nullptr;  // null: silent in this tick
-        std::uint32_t count = 0;  // samples it plays from the tick's start
-        bool released = false;
-        // The pitch and volume of each sample start at hookValues[hooks]
-        // and hookValues[hooks + count] of its row; without them (noHooks)
-        // the values below hold for the whole tick.
-        std::size_t hooks = noHooks;
-        float pitch = 0.0f;
-        float volume = 1.0f;
-        std::int32_t fade = 0;  // release voices: fadeRemaining at the tick's start
-        std::size_t noiseBegin = 0;  // its entries in its row's noise
-        std::size_t noiseEnd = 0;
-    };
-    static constexpr std::size_t noHooks = ~std::size_t{0};
-    struct TickPlan {
-        Voice instance;
-        Voice release;
-    };
-    // Noise drawn ahead for one noise node in one tick: its values start at
-    // noisePool[offset] of its row.
-    struct NoiseDraws {
-        Instrument_Noise* node;
-        std::size_t offset;
-        NoiseDrawer* drawer;
-    };
-    // One channel in a planned row.
-    struct ChannelRow {
-        std::array<TickPlan, 6> ticks;
-        // Rendered sample by sample in the plan, into `instance`, `volume`
-        // and `release` for the whole row; otherwise those hold the terms of
-        // the ticks in hand.
-        bool sampleBySample = false;
-        // Muted through the row: its terms are not worked out.
-        bool muted = false;
-        // Each sample's instance output and volume, and release term.
-        std::vector<float> instance;
-        std::vector<float> volume;
-        std::vector<float> release;
-    };
-    // A planned row: all that its audio pass and its mix need.
-    struct RowPlan {
-        std::uint32_t start = 0;  // its first sample in the song
-        std::array<ChannelRow, channelCount> channels;
-        std::vector<float> hookValues;  // pitch and volume arrays of its ticks
-        std::vector<float> noisePool;
-        std::vector<NoiseDraws> noise;
-    };
-    // What rendering a channel costs, roughly, for sharing the channels out:
-    // the work its trees counted, or an estimate from its trees before they
-    // have rendered any.
-    struct ChannelLoad {
-        double cost = 0.0;
-        double counted = 0.0;
-    };
-    // What one thread needs to render blocks of its channels.
-    struct Workspace {
-        BlockScratch scratch;
-        PhaseBank bank;
-        std::array<BlockContext, channelCount> instanceContexts;
-        std::array<BlockContext, channelCount> releaseContexts;
-        std::array<std::uint32_t, channelCount> releaseCounts{};
-        std::vector<int> channels;
-    };
-    // A stretch of ticks rendered and mixed at once.
-    struct Span {
-        int firstTick;
-        int ticks;
-    };
-
     // ---- one row at a time
     void renderRowAlone(Sequencer& sequencer);
     // How many channels from `first` on one group can take: the noise drawn
     // ahead for a row must fit the memory set aside for it.
     int groupEnd(const Sequencer& sequencer, int first);
-    // How many noise values the channel's row would draw ahead.
-    std::size_t noiseAhead(const Sequencer& sequencer, int channel);
     void renderGroup(Sequencer& sequencer, int first, int last);
-    void renderSpan(Sequencer& sequencer, int first, int last, Span span);
+    void renderSpan(Sequencer& sequencer, int first, int last, TickSpan span);
     void shareOut(int first, int last);
     static void renderWorkspaceJob(void* renderer);
 
@@ -185,44 +111,16 @@ private:
     static void helperJob(void* renderer);
     void renderHelperRows();
 
-    // ---- the plan
-    void planChannel(Sequencer& sequencer, RowPlan& row, int channel);
-    void planTick(Sequencer& sequencer, RowPlan& row, int channel, int tick);
-    void planNoise(RowPlan& row, Voice& voice);
-    void drawNoise(RowPlan& row, const Voice& instance, const Voice& release);
-    NoiseDrawer& drawerFor(float amplitude);
-    void renderSampleBySample(Sequencer& sequencer, RowPlan& row, int channel);
-    // An estimate of what rendering the channel's trees costs in the row.
-    double estimatedCost(const RowPlan& row, int channel);
-
-    // ---- the audio pass
-    void sizeTerms(RowPlan& row, int first, int last, Span span);
-    void renderWorkspace(Workspace& workspace, RowPlan& row, Span span);
-    void renderBlock(Workspace& workspace, RowPlan& row, Span span, int tick, std::uint32_t start,
-                     std::uint32_t count);
-    void prepareVoice(Workspace& workspace, RowPlan& row, const Voice& voice, BlockContext& context,
-                      std::uint32_t start, std::uint32_t count, double* work);
-    void mixSpan(Sequencer& sequencer, const RowPlan& row, int first, int last, Span span);
-    void mixChannel(Sequencer& sequencer, int channel, const float* instance, const float* volume,
-                    const float* release, std::uint32_t releaseCount, std::uint32_t mixStart, std::uint32_t count);
-    void convertRow(Sequencer& sequencer, std::uint32_t start);
-
     // Rows in hand: one for a row alone; two when planning ahead (the one
     // being rendered and the next).
     std::array<RowPlan, 2> rows_;
-    std::array<ChannelLoad, channelCount> loads_{};
-    std::vector<Instrument_Noise*> collected_;
-    // What the plan needs to know of each tree of a row, worked out once.
-    struct TreeFacts {
-        const Instrument* tree;
-        double cost;  // of a sample
-        std::size_t noiseBegin;  // its noise nodes in treeNoise_, in draw order
-        std::size_t noiseEnd;
-    };
-    TreeFacts factsOf(Instrument* tree);
-    std::vector<TreeFacts> treeFacts_;
-    std::vector<Instrument_Noise*> treeNoise_;
-    std::vector<std::unique_ptr<NoiseDrawer>> drawers_;
+    RowPlanner planner_;
+    // What rendering a channel costs, roughly, for sharing the channels out:
+    // the work its trees counted in the last row or run, or an estimate from
+    // its trees before they have rendered any.
+    std::array<double, channelCount> costs_{};
+    // The work its trees count while rendering (BlockContext::work).
+    std::array<double, channelCount> counted_{};
     // Instances cut off while rows planned before still had to render
     // them; destroyed once those are rendered.
     std::vector<Instrument*> displaced_;
@@ -238,19 +136,12 @@ private:
     std::array<bool, channelCount> helped_{};
     std::array<Instrument*, channelCount> copies_{};  // owned
     bool retriggerFromCopies_ = false;
-    // What the two threads tell each other: rows planned (the helper may
-    // render them), rows the helper has rendered, and that no more come.
-    std::mutex progressMutex_;
-    std::condition_variable progressChanged_;
-    std::uint32_t planned_ = 0;
-    std::uint32_t helperRendered_ = 0;
-    bool helperFailed_ = false;  // a row of the helper's threw
-    bool planningDone_ = false;
+    RunProgress progress_;
     double helperSeconds_ = 0.0;  // on audio, in the run of rows
     // The owner's time on the plan and the mix over the two threads' time
     // on audio, in the last run of rows: what the owner does besides its
     // channels, for sharing the next run out.
     double ownerOverhead_ = 0.12;
     // The span of a row alone that the helper renders.
-    Span aloneSpan_{0, 0};
+    TickSpan aloneSpan_{0, 0};
 };
