@@ -134,7 +134,7 @@ echo "|---|---|---|--:|--:|--:|"
 if [ -f build/libvornel/libvornel.a ] && [ -f build/libvornel/libvornel_tiny.a ] && [ -x build/tools/vornel ]; then
   cmake --install build --prefix "$work/prefix" >/dev/null
   mkdir "$work/song"
-  build/tools/vornel compile --format c --name song data/song.bin "$work/song/song.h" 2>/dev/null
+  build/tools/vornel compile --format c --name block data/song.bin "$work/song/song.h" 2>/dev/null
   cmake -S examples -B "$work/examples" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" -DSONG_DIR="$work/song" >/dev/null
   cmake --build "$work/examples" >/dev/null
   for entry in render_song:libvornel.a play_song_tiny:libvornel_tiny.a; do

@@ -1,5 +1,5 @@
 /* A transcript of the C interface at work on the song of song.h (an array
- * `song`): what vornel_open says, the order list, pieces rendered as 16-bit
+ * `block`): what vornel_open says, the order list, pieces rendered as 16-bit
  * and float (their bits hashed), positions, seeks, mutes and solos, and the
  * answers to wrong calls. install_test.sh builds it against libvornel.a
  * and libvornel_tiny.a, which must write the same transcript. */
@@ -56,7 +56,7 @@ int main(void)
 {
     char message[VORNEL_MESSAGE_SIZE];
     vornel_status status = VORNEL_ERROR_MEMORY;
-    vornel_song* player = vornel_open(song, song_length, &status, message, sizeof message);
+    vornel_song* player = vornel_open(block, block_length, &status, message, sizeof message);
     printf("open: status %d, message \"%s\"\n", (int)status, message);
     if (player == NULL) {
         return 1;
@@ -108,10 +108,10 @@ int main(void)
     const char text[] = "tempo 125\n";
     player = vornel_open(text, sizeof text - 1, &status, message, sizeof message);
     printf("a song text: %d \"%s\"\n", (int)status, message);
-    unsigned char longer[sizeof song + 2];
-    memcpy(longer, song, sizeof song);
-    longer[sizeof song] = 0;
-    longer[sizeof song + 1] = 1;
+    unsigned char longer[sizeof block + 2];
+    memcpy(longer, block, sizeof block);
+    longer[sizeof block] = 0;
+    longer[sizeof block + 1] = 1;
     player = vornel_open(longer, sizeof longer, &status, message, sizeof message);
     printf("two more bytes: %d \"%s\", %u samples\n", (int)status, message, (unsigned)vornel_length(player));
     vornel_close(player);

@@ -39,9 +39,8 @@ header_version=$(awk '/#define VORNEL_VERSION_(MAJOR|MINOR|PATCH) / { v = v (v =
 
 # --- The songs, as C arrays.
 song="$SOURCE_DIR/data/song.txt"
-mkdir song block
-"$VORNEL" compile --format c --name song "$song" song/song.h
-"$VORNEL" compile --format c --name block "$song" block/song.h
+mkdir song
+"$VORNEL" compile --format c --name block "$song" song/song.h
 "$VORNEL" render --quiet --raw "$song" expected.raw >/dev/null 2>&1
 "$VORNEL" render --quiet "$song" expected.wav >/dev/null 2>&1
 
@@ -73,9 +72,9 @@ cc -std=c99 -pedantic "${cflags[@]}" -Isong readme.c $(pkg-config --cflags --lib
 # shellcheck disable=SC2046
 c++ -std=c++20 "${cflags[@]}" -Isong readme.cpp $(pkg-config --cflags --libs vornel) -o readme_cxx
 # shellcheck disable=SC2046
-cc -std=c99 "${cflags[@]}" -Iblock header.c $(pkg-config --cflags --libs vornel) -o header_c
+cc -std=c99 "${cflags[@]}" -Isong header.c $(pkg-config --cflags --libs vornel) -o header_c
 # shellcheck disable=SC2046
-c++ -std=c++20 "${cflags[@]}" -Iblock header.cpp $(pkg-config --cflags --libs vornel) -o header_cxx
+c++ -std=c++20 "${cflags[@]}" -Isong header.cpp $(pkg-config --cflags --libs vornel) -o header_cxx
 # With CMake.
 cat >CMakeLists.txt <<EOF
 cmake_minimum_required(VERSION 3.16)
@@ -119,7 +118,7 @@ done
 # A refused song is one line and status 1, and leaves no file.
 printf 'pattern 0 rows=4\ntempo 0\nvolume 80\norder 0\n' >tempo0.txt
 mkdir bad
-"$VORNEL" compile --ignore-limits --format c --name song tempo0.txt bad/song.h
+"$VORNEL" compile --ignore-limits --format c --name block tempo0.txt bad/song.h
 # shellcheck disable=SC2046
 cc -Wall -Werror -Ibad "$SOURCE_DIR/examples/render_song.c" $(pkg-config --cflags --libs vornel) -o render_bad
 status=0
@@ -133,7 +132,7 @@ status=0
 # the same as vornel render's; the ALSA player of the examples (the shipped
 # song) within 32 kB.
 mkdir short
-"$VORNEL" compile --format c --name song "$SOURCE_DIR/tests/songs/two_voices.txt" short/song.h
+"$VORNEL" compile --format c --name block "$SOURCE_DIR/tests/songs/two_voices.txt" short/song.h
 "$VORNEL" render --quiet "$SOURCE_DIR/tests/songs/two_voices.txt" short.wav >/dev/null 2>&1
 for library in vornel vornel_tiny; do
   # shellcheck disable=SC2046
