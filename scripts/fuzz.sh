@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh build            build the targets only
 #   scripts/fuzz.sh replay           run every corpus, regression and seed
 #                                    input through every target
-#   scripts/fuzz.sh run TARGET SECS  fuzz one target (block, text or dump)
+#   scripts/fuzz.sh run TARGET SECS  fuzz one target (block, text, dump or midi)
 #                                    for SECS seconds from its corpus, its
 #                                    regressions and the seed songs; new
 #                                    inputs go to build-fuzz/found/TARGET,
@@ -27,7 +27,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(block text dump)
+targets=(block text dump midi)
 build=build-fuzz
 corpus=tests/fuzz/corpus
 regressions=tests/fuzz/regressions
@@ -39,13 +39,17 @@ program() {  # program TARGET: the fuzz program of a target
 }
 
 seed_folder() {  # seed_folder TARGET: the seed songs in the form it reads
-  if [ "$1" = text ]; then echo "$build/seeds/text"; else echo "$build/seeds/block"; fi
+  case "$1" in
+    text) echo "$build/seeds/text" ;;
+    midi) echo "$build/seeds/midi" ;;
+    *) echo "$build/seeds/block" ;;
+  esac
 }
 
 build_targets() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORNEL_FUZZ=ON -DVORNEL_WERROR=ON -DVORNEL_TESTS=OFF -DVORNEL_BENCHMARKS=OFF >/dev/null
-  cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-2}" --target fuzz_song_block fuzz_song_text fuzz_song_dump \
+  cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-2}" --target fuzz_song_block fuzz_song_text fuzz_song_dump fuzz_song_midi \
     fuzz_seed_songs
 }
 

@@ -9,6 +9,7 @@ play_packages=(g++ cmake ninja-build libasound2-dev libcli11-dev)
 test_packages=(
   pkg-config xz-utils libgtest-dev libgmock-dev libbenchmark-dev
   alsa-utils tmux
+  abcmidi
   g++-mingw-w64-x86-64 wine wine64
   clang libclang-rt-14-dev
 )

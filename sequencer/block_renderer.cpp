@@ -48,12 +48,7 @@ BlockRenderer::BlockRenderer()
     blockKernels();
 }
 
-BlockRenderer::~BlockRenderer()
-{
-    for (Instrument* copy : copies_) {
-        delete copy;
-    }
-}
+BlockRenderer::~BlockRenderer() = default;
 
 void BlockRenderer::renderRow(Sequencer& sequencer)
 {
@@ -104,9 +99,6 @@ void BlockRenderer::renderRowAlone(Sequencer& sequencer)
         renderGroup(sequencer, first, last);
         first = last;
     }
-    for (Instrument* tree : displaced_) {
-        delete tree;
-    }
     displaced_.clear();
     convertPlannedRow(sequencer, row.start);
     sequencer.renderPosition += Sequencer::ticksPerRow * samplesPerTick_;
@@ -135,8 +127,8 @@ void BlockRenderer::renderGroup(Sequencer& sequencer, int first, int last)
         ChannelRow& plan = row.channels[static_cast<std::size_t>(channel)];
         // A channel with more noise than a group may draw ahead draws it as
         // it goes, sample by sample.
-        plan.sampleBySample = !rendersBlocks(sequencer.instances[channel]) ||
-                              !rendersBlocks(sequencer.releaseVoices[channel].instance) ||
+        plan.sampleBySample = !rendersBlocks(sequencer.instances[channel].get()) ||
+                              !rendersBlocks(sequencer.releaseVoices[channel].instance.get()) ||
                               planner_.noiseAhead(sequencer, channel) > noiseBudget;
         if (plan.sampleBySample) {
             planner_.renderSampleBySample(sequencer, row, channel, &displaced_);
@@ -234,7 +226,7 @@ bool BlockRenderer::plansAhead(const Sequencer& sequencer)
 {
     std::size_t noise = 0;
     for (int channel = 0; channel < channelCount; ++channel) {
-        if (!rendersBlocks(sequencer.instances[channel]) || !rendersBlocks(sequencer.releaseVoices[channel].instance)) {
+        if (!rendersBlocks(sequencer.instances[channel].get()) || !rendersBlocks(sequencer.releaseVoices[channel].instance.get())) {
             return false;
         }
         noise += planner_.noiseAhead(sequencer, channel);
@@ -254,7 +246,7 @@ void BlockRenderer::shareOutAhead(const Sequencer& sequencer)
             const double fading = voice.fadeRemaining > 0 ? static_cast<double>(std::min<std::uint32_t>(
                                                                  rowSamples, static_cast<std::uint32_t>(voice.fadeRemaining)))
                                                           : 0.0;
-            costs_[c] = treeCost(sequencer.instances[c]) * rowSamples + treeCost(voice.instance) * fading;
+            costs_[c] = treeCost(sequencer.instances[c].get()) * rowSamples + treeCost(voice.instance.get()) * fading;
         }
         cost[c] = costWhenMuted(costs_[c], sequencer.mutes[c].silent());
         total += cost[c];
@@ -287,15 +279,14 @@ void BlockRenderer::shareOutAhead(const Sequencer& sequencer)
     }
 }
 
-void BlockRenderer::keepCopies(const Sequencer& sequencer, const std::array<Instrument*, channelCount>& before)
+void BlockRenderer::keepCopies(const Sequencer& sequencer, const std::array<const Instrument*, channelCount>& before)
 {
     // A new instance (a note started, or the first of a run) is not being
     // rendered: a copy of it is safe to take and stands for its instrument.
     for (std::size_t c = 0; c < channelCount; ++c) {
-        Instrument* instance = sequencer.instances[c];
+        const Instrument* instance = sequencer.instances[c].get();
         if (helped_[c] && instance != before[c]) {
-            delete copies_[c];
-            copies_[c] = instance != nullptr ? instance->cloneTree() : nullptr;
+            copies_[c].reset(instance != nullptr ? instance->cloneTree() : nullptr);
         }
     }
 }
@@ -405,15 +396,15 @@ void BlockRenderer::endRun(Sequencer& sequencer, bool helped)
     // renders them then.
     retriggerFromCopies_ = false;
     sequencer.heldCutOffs = nullptr;
-    for (Instrument* tree : displaced_) {
-        delete tree;
-    }
     displaced_.clear();
 }
 
 bool BlockRenderer::planAhead(Sequencer& sequencer, RowSteps& steps, RowPlan& row)
 {
-    const std::array<Instrument*, channelCount> before = sequencer.instances;
+    std::array<const Instrument*, channelCount> before{};
+    for (std::size_t c = 0; c < channelCount; ++c) {
+        before[c] = sequencer.instances[c].get();
+    }
     steps.process();
     if (!plansAhead(sequencer)) {
         return false;
@@ -429,7 +420,7 @@ bool BlockRenderer::planAhead(Sequencer& sequencer, RowSteps& steps, RowPlan& ro
         const auto c = static_cast<std::size_t>(channel);
         row.channels[c].sampleBySample = false;
         const bool fromCopy = retriggerFromCopies_ && helped_[c] && copies_[c] != nullptr;
-        planner_.planChannel(sequencer, row, channel, &displaced_, fromCopy ? copies_[c] : nullptr);
+        planner_.planChannel(sequencer, row, channel, &displaced_, fromCopy ? copies_[c].get() : nullptr);
     }
     sizeTerms(row, 0, channelCount, TickSpan{0, Sequencer::ticksPerRow}, samplesPerTick_);
     return true;

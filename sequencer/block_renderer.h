@@ -107,7 +107,7 @@ private:
     bool planAhead(Sequencer& sequencer, RowSteps& steps, RowPlan& row);
     void learnFromRun(std::uint32_t rendered, bool helped, const RunTimes& times);
     void shareOutAhead(const Sequencer& sequencer);
-    void keepCopies(const Sequencer& sequencer, const std::array<Instrument*, channelCount>& before);
+    void keepCopies(const Sequencer& sequencer, const std::array<const Instrument*, channelCount>& before);
     static void helperJob(void* renderer);
     void renderHelperRows();
 
@@ -123,7 +123,7 @@ private:
     std::array<double, channelCount> counted_{};
     // Instances cut off while rows planned before still had to render
     // them; destroyed once those are rendered.
-    std::vector<Instrument*> displaced_;
+    std::vector<InstrumentTree> displaced_;
 
     std::array<Workspace, 2> workspaces_;
     HelperThread helper_;
@@ -134,7 +134,7 @@ private:
     // copy of each helper channel's instrument to retrigger from (the
     // helper may be rendering the instance itself).
     std::array<bool, channelCount> helped_{};
-    std::array<Instrument*, channelCount> copies_{};  // owned
+    std::array<InstrumentTree, channelCount> copies_{};
     bool retriggerFromCopies_ = false;
     RunProgress progress_;
     double helperSeconds_ = 0.0;  // on audio, in the run of rows

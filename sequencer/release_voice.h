@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sequencer/note_state.h"
+#include "song/song.h"
 #include "synth/instrument.h"
 
 // A channel's fading voice: a note that left its channel, with a snapshot
@@ -10,12 +11,7 @@
 struct ReleaseVoice {
     static constexpr std::int32_t fadeLength = 500;
 
-    ReleaseVoice() = default;
-    ~ReleaseVoice() { delete instance; }
-    ReleaseVoice(const ReleaseVoice&) = delete;
-    ReleaseVoice& operator=(const ReleaseVoice&) = delete;
-
-    Instrument* instance = nullptr;  // owned
+    InstrumentTree instance;
     NoteState state;
     std::int32_t fadeRemaining = 0;
 };

@@ -46,15 +46,15 @@ std::size_t treeBytes(const Instrument* tree)
     return bytes;
 }
 
-Instrument* ResumePoint::copyTree(const Instrument* tree)
+InstrumentTree ResumePoint::copyTree(const Instrument* tree)
 {
     if (tree == nullptr) {
-        return nullptr;
+        return {};
     }
     // Not reset: the copy goes on exactly where the tree stands.
-    Instrument* copy = tree->cloneTree();
+    InstrumentTree copy(tree->cloneTree());
     complete_ = complete_ && copy != nullptr;
-    bytes_ += treeBytes(copy);
+    bytes_ += treeBytes(copy.get());
     return copy;
 }
 
@@ -65,28 +65,20 @@ ResumePoint::ResumePoint(const Sequencer& sequencer, std::uint32_t noise)
       bytes_(sizeof(ResumePoint))
 {
     for (std::size_t ch = 0; ch < channelCount; ++ch) {
-        instances_[ch] = copyTree(sequencer.instances[ch]);
+        instances_[ch] = copyTree(sequencer.instances[ch].get());
         copyState(sequencer.states[ch], states_[ch]);
         const ReleaseVoice& voice = sequencer.releaseVoices[ch];
         Fading& fading = releases_[ch];
         // A voice whose fade has run out is never sampled again: its tree
         // need not be kept.
         if (voice.fadeRemaining > 0) {
-            fading.instance = copyTree(voice.instance);
+            fading.instance = copyTree(voice.instance.get());
             fading.state = voice.state;
             fading.fadeRemaining = voice.fadeRemaining;
         }
         // Nothing reads a release voice's slots.
         fading.state.effectSlots = {};
         mutes_[ch] = sequencer.mutes[ch];
-    }
-}
-
-ResumePoint::~ResumePoint()
-{
-    for (std::size_t ch = 0; ch < channelCount; ++ch) {
-        delete instances_[ch];
-        delete releases_[ch].instance;
     }
 }
 
@@ -106,17 +98,11 @@ void ResumePoint::restore(Sequencer& sequencer, SongPosition position) const
     sequencer.copyPosition = sample_;
 
     for (std::size_t ch = 0; ch < channelCount; ++ch) {
-        // Each tree is let go before its copy is made, so that a copy that
-        // fails (std::bad_alloc) leaves nothing deleted behind.
-        delete sequencer.instances[ch];
-        sequencer.instances[ch] = nullptr;
-        sequencer.instances[ch] = instances_[ch] != nullptr ? instances_[ch]->cloneTreeOrFail() : nullptr;
+        sequencer.instances[ch].reset(instances_[ch] ? instances_[ch]->cloneTreeOrFail() : nullptr);
         copyState(states_[ch], sequencer.states[ch]);
         ReleaseVoice& voice = sequencer.releaseVoices[ch];
         const Fading& fading = releases_[ch];
-        delete voice.instance;
-        voice.instance = nullptr;
-        voice.instance = fading.instance != nullptr ? fading.instance->cloneTreeOrFail() : nullptr;
+        voice.instance.reset(fading.instance ? fading.instance->cloneTreeOrFail() : nullptr);
         voice.state = fading.state;
         voice.fadeRemaining = fading.fadeRemaining;
         sequencer.mutes[ch] = mutes_[ch];

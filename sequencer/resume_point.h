@@ -25,7 +25,6 @@ public:
     // Takes the state of `sequencer`, which stands between two rows, with
     // `noise` the state of the noise generator there.
     ResumePoint(const Sequencer& sequencer, std::uint32_t noise);
-    ~ResumePoint();
     ResumePoint(const ResumePoint&) = delete;
     ResumePoint& operator=(const ResumePoint&) = delete;
 
@@ -58,17 +57,17 @@ public:
 
 private:
     struct Fading {
-        Instrument* instance = nullptr;  // owned; null once the fade has run out
+        InstrumentTree instance;  // null once the fade has run out
         NoteState state;
         std::int32_t fadeRemaining = 0;
     };
 
-    Instrument* copyTree(const Instrument* tree);
+    InstrumentTree copyTree(const Instrument* tree);
 
     std::uint32_t row_ = 0;
     std::uint32_t sample_ = 0;
     std::uint32_t noise_ = 0;
-    std::array<Instrument*, channelCount> instances_{};  // owned
+    std::array<InstrumentTree, channelCount> instances_{};
     std::array<NoteState, channelCount> states_{};
     std::array<Fading, channelCount> releases_{};
     std::array<ChannelMute, channelCount> mutes_{};

@@ -69,8 +69,8 @@ bool ResumePoint::sameState(const ResumePoint& other) const
     for (std::size_t ch = 0; ch < channelCount; ++ch) {
         const Fading& x = releases_[ch];
         const Fading& y = other.releases_[ch];
-        if (!sameVoice(instances_[ch], other.instances_[ch]) || !sameNoteState(states_[ch], other.states_[ch]) ||
-            x.fadeRemaining != y.fadeRemaining || !sameVoice(x.instance, y.instance) ||
+        if (!sameVoice(instances_[ch].get(), other.instances_[ch].get()) || !sameNoteState(states_[ch], other.states_[ch]) ||
+            x.fadeRemaining != y.fadeRemaining || !sameVoice(x.instance.get(), y.instance.get()) ||
             !sameNoteState(x.state, y.state) || mutes_[ch].muted() != other.mutes_[ch].muted() ||
             mutes_[ch].fadeRemaining() != other.mutes_[ch].fadeRemaining()) {
             return false;

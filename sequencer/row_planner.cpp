@@ -59,8 +59,8 @@ std::size_t RowPlanner::noiseAhead(const Sequencer& sequencer, int channel)
         }
         return collected_.size();
     };
-    const std::size_t instance = noiseNodes(sequencer.instances[channel]);
-    const std::size_t release = std::max(instance, noiseNodes(sequencer.releaseVoices[channel].instance));
+    const std::size_t instance = noiseNodes(sequencer.instances[channel].get());
+    const std::size_t release = std::max(instance, noiseNodes(sequencer.releaseVoices[channel].instance.get()));
     return (instance + release) * Sequencer::ticksPerRow * sequencer.samplesPerTick;
 }
 
@@ -74,7 +74,7 @@ double RowPlanner::estimatedCost(const RowPlan& row, int channel)
     return estimate;
 }
 
-void RowPlanner::planChannel(Sequencer& sequencer, RowPlan& row, int channel, std::vector<Instrument*>* cutOff,
+void RowPlanner::planChannel(Sequencer& sequencer, RowPlan& row, int channel, std::vector<InstrumentTree>* cutOff,
                              const Instrument* retriggerCopy)
 {
     for (int tick = 0; tick < Sequencer::ticksPerRow; ++tick) {
@@ -83,7 +83,7 @@ void RowPlanner::planChannel(Sequencer& sequencer, RowPlan& row, int channel, st
 }
 
 void RowPlanner::planTick(Sequencer& sequencer, RowPlan& row, int channel, int tick,
-                          std::vector<Instrument*>* cutOff, const Instrument* retriggerCopy)
+                          std::vector<InstrumentTree>* cutOff, const Instrument* retriggerCopy)
 {
     const std::uint32_t samplesPerTick = sequencer.samplesPerTick;
     const auto c = static_cast<std::size_t>(channel);
@@ -97,7 +97,7 @@ void RowPlanner::planTick(Sequencer& sequencer, RowPlan& row, int channel, int t
 
     PlannedVoice& instance = plan.instance;
     instance = PlannedVoice{};
-    instance.tree = sequencer.instances[channel];
+    instance.tree = sequencer.instances[channel].get();
     instance.released = state.released;
     if (instance.tree != nullptr) {
         instance.count = samplesPerTick;
@@ -118,8 +118,8 @@ void RowPlanner::planTick(Sequencer& sequencer, RowPlan& row, int channel, int t
 
     PlannedVoice& release = plan.release;
     release = PlannedVoice{};
-    if (voice.fadeRemaining > 0 && voice.instance != nullptr) {
-        release.tree = voice.instance;
+    if (voice.fadeRemaining > 0 && voice.instance) {
+        release.tree = voice.instance.get();
         release.count = std::min(samplesPerTick, static_cast<std::uint32_t>(voice.fadeRemaining));
         release.fade = voice.fadeRemaining;
         release.released = voice.state.released;
@@ -209,7 +209,7 @@ NoiseDrawer& RowPlanner::drawerFor(float amplitude)
 }
 
 void RowPlanner::renderSampleBySample(Sequencer& sequencer, RowPlan& row, int channel,
-                                      std::vector<Instrument*>* cutOff)
+                                      std::vector<InstrumentTree>* cutOff)
 {
     const std::uint32_t samplesPerTick = sequencer.samplesPerTick;
     const std::size_t rowSamples = std::size_t{Sequencer::ticksPerRow} * samplesPerTick;
@@ -222,7 +222,7 @@ void RowPlanner::renderSampleBySample(Sequencer& sequencer, RowPlan& row, int ch
     for (int tick = 0; tick < Sequencer::ticksPerRow; ++tick) {
         TickPlan& plan = terms.ticks[static_cast<std::size_t>(tick)];
         sequencer.startTick(channel, cutOff);
-        Instrument* instance = sequencer.instances[channel];
+        Instrument* instance = sequencer.instances[channel].get();
         plan.instance = PlannedVoice{};
         plan.release = PlannedVoice{};
         plan.instance.count = instance != nullptr ? samplesPerTick : 0;

@@ -28,12 +28,13 @@ public:
     // it cuts off into `cutOff` (rows planned before may still render it)
     // and restarts from `retriggerCopy` when given (a tree of the same
     // instrument that nothing renders), else from the instance itself.
-    void planChannel(Sequencer& sequencer, RowPlan& row, int channel, std::vector<Instrument*>* cutOff,
+    void planChannel(Sequencer& sequencer, RowPlan& row, int channel, std::vector<InstrumentTree>* cutOff,
                      const Instrument* retriggerCopy);
     // Renders the channel's row sample by sample, into its terms for the
     // whole row: for trees with a node that cannot render blocks, or more
     // noise than may be drawn ahead.
-    void renderSampleBySample(Sequencer& sequencer, RowPlan& row, int channel, std::vector<Instrument*>* cutOff);
+    void renderSampleBySample(Sequencer& sequencer, RowPlan& row, int channel,
+                              std::vector<InstrumentTree>* cutOff);
     // An estimate of what rendering the channel's trees costs in the row.
     double estimatedCost(const RowPlan& row, int channel);
     // How many noise values the channel's row would draw ahead.
@@ -48,7 +49,7 @@ private:
         std::size_t noiseEnd;
     };
     TreeFacts factsOf(Instrument* tree);
-    void planTick(Sequencer& sequencer, RowPlan& row, int channel, int tick, std::vector<Instrument*>* cutOff,
+    void planTick(Sequencer& sequencer, RowPlan& row, int channel, int tick, std::vector<InstrumentTree>* cutOff,
                   const Instrument* retriggerCopy);
     void planNoise(RowPlan& row, PlannedVoice& voice);
     void drawNoise(RowPlan& row, const PlannedVoice& instance, const PlannedVoice& release,

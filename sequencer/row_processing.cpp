@@ -37,10 +37,10 @@ void Sequencer::processRow()
     }
 }
 
-void Sequencer::moveToRelease(int channel, std::vector<Instrument*>* cutOff)
+void Sequencer::moveToRelease(int channel, std::vector<InstrumentTree>* cutOff)
 {
-    Instrument*& instance = instances[channel];
-    if (instance == nullptr) {
+    InstrumentTree& instance = instances[channel];
+    if (!instance) {
         return;
     }
     ReleaseVoice& voice = releaseVoices[channel];
@@ -48,15 +48,12 @@ void Sequencer::moveToRelease(int channel, std::vector<Instrument*>* cutOff)
         cutOff = heldCutOffs;
     }
     // Cuts off a voice that may still be fading.
-    if (cutOff != nullptr && voice.instance != nullptr) {
-        cutOff->push_back(voice.instance);
-    } else {
-        delete voice.instance;
+    if (cutOff != nullptr && voice.instance) {
+        cutOff->push_back(std::move(voice.instance));
     }
-    voice.instance = instance;
+    voice.instance = std::move(instance);
     voice.state = states[channel];
     voice.fadeRemaining = ReleaseVoice::fadeLength;
-    instance = nullptr;
 }
 
 void Sequencer::triggerNote(int channel, int note, int instrumentNumber)
@@ -71,9 +68,9 @@ void Sequencer::triggerNote(int channel, int note, int instrumentNumber)
     if (prototype == nullptr) {
         return;
     }
-    Instrument* instance = prototype->cloneTreeOrFail();
-    instances[channel] = instance;
-    if (instance == nullptr) {
+    InstrumentTree& instance = instances[channel];
+    instance.reset(prototype->cloneTreeOrFail());
+    if (!instance) {
         return;
     }
     instance->resetTree();

@@ -11,20 +11,12 @@ void RunProgress::start()
 
 void RunProgress::planned(std::uint32_t rows)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        planned_ = rows;
-    }
-    changed_.notify_all();
+    tell([&] { planned_ = rows; });
 }
 
 void RunProgress::planningDone()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        planningDone_ = true;
-    }
-    changed_.notify_all();
+    tell([&] { planningDone_ = true; });
 }
 
 bool RunProgress::waitRendered(std::uint32_t row)
@@ -43,18 +35,10 @@ bool RunProgress::waitPlanned(std::uint32_t row)
 
 void RunProgress::rendered(std::uint32_t rows)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        rendered_ = rows;
-    }
-    changed_.notify_all();
+    tell([&] { rendered_ = rows; });
 }
 
 void RunProgress::failed()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        failed_ = true;
-    }
-    changed_.notify_all();
+    tell([&] { failed_ = true; });
 }

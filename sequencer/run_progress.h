@@ -28,6 +28,17 @@ public:
     void failed();
 
 private:
+    // Makes the change under the lock, then wakes the other side.
+    template <class Change>
+    void tell(Change change)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            change();
+        }
+        changed_.notify_all();
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::uint32_t planned_ = 0;

@@ -31,9 +31,8 @@ Sequencer::~Sequencer()
 
 void Sequencer::clearInstances()
 {
-    for (Instrument*& instance : instances) {
-        delete instance;
-        instance = nullptr;
+    for (InstrumentTree& instance : instances) {
+        instance.reset();
     }
 }
 
@@ -63,8 +62,7 @@ RenderOutput Sequencer::start(const Song& startSong)
     for (int ch = 0; ch < channelCount; ++ch) {
         states[ch] = NoteState{};
         ReleaseVoice& voice = releaseVoices[ch];
-        delete voice.instance;
-        voice.instance = nullptr;
+        voice.instance.reset();
         voice.state = NoteState{};
         voice.fadeRemaining = 0;
     }
@@ -136,15 +134,15 @@ void Sequencer::renderRowSampleBySample()
     renderPosition += rowSamples;
 }
 
-void Sequencer::retrigger(int channel, std::vector<Instrument*>* cutOff, const Instrument* copyOf)
+void Sequencer::retrigger(int channel, std::vector<InstrumentTree>* cutOff, const Instrument* copyOf)
 {
     NoteState& state = states[channel];
-    Instrument*& instance = instances[channel];
-    if (instance != nullptr) {
-        Instrument* copy = (copyOf != nullptr ? copyOf : instance)->cloneTreeOrFail();
+    InstrumentTree& instance = instances[channel];
+    if (instance) {
+        InstrumentTree copy((copyOf != nullptr ? copyOf : instance.get())->cloneTreeOrFail());
         moveToRelease(channel, cutOff);
-        instance = copy;
-        if (instance != nullptr) {
+        instance = std::move(copy);
+        if (instance) {
             instance->resetTree();
         }
         state.pitch = state.retriggerPitch;
@@ -154,7 +152,7 @@ void Sequencer::retrigger(int channel, std::vector<Instrument*>* cutOff, const I
     state.retrigger = false;
 }
 
-void Sequencer::startTick(int channel, std::vector<Instrument*>* cutOff, const Instrument* copyOf)
+void Sequencer::startTick(int channel, std::vector<InstrumentTree>* cutOff, const Instrument* copyOf)
 {
     NoteState& state = states[channel];
     runTickHooks(state);
@@ -188,5 +186,5 @@ void Sequencer::renderTick(int channel, std::uint32_t tickStart)
             ChannelMute::addTerm(mix[k], static_cast<double>(term), open, gain);
         }
     } sink{mixBuffer.data() + tickStart, mutes[channel], states[channel]};
-    playTickSamples(states[channel], instances[channel], releaseVoices[channel], samplesPerTick, sink);
+    playTickSamples(states[channel], instances[channel].get(), releaseVoices[channel], samplesPerTick, sink);
 }

@@ -73,22 +73,22 @@ public:
     void processRow();
     // Moves the channel's instance into its release voice, cutting off the
     // voice's own. The instance cut off is deleted, or, given `cutOff` (or
-    // heldCutOffs), handed over there for the caller to delete (block
-    // rendering still renders the ticks it played in before).
-    void moveToRelease(int channel, std::vector<Instrument*>* cutOff = nullptr);
+    // heldCutOffs), handed over there for the caller to keep until block
+    // rendering has rendered the ticks it played in before.
+    void moveToRelease(int channel, std::vector<InstrumentTree>* cutOff = nullptr);
     void triggerNote(int channel, int note, int instrumentNumber);
     // Restarts the channel's instance from a reset copy of itself (the tick
     // hooks asked for it); `cutOff` as for moveToRelease. Given `copyOf`, a
     // tree of the same instrument, that is copied instead: the reset leaves
     // nothing of either tree's running state.
-    void retrigger(int channel, std::vector<Instrument*>* cutOff = nullptr, const Instrument* copyOf = nullptr);
+    void retrigger(int channel, std::vector<InstrumentTree>* cutOff = nullptr, const Instrument* copyOf = nullptr);
     // The start of a channel's tick, the same on every render path: the
     // effects' tick hooks, then the retrigger they asked for (`cutOff` and
     // `copyOf` as for retrigger).
-    void startTick(int channel, std::vector<Instrument*>* cutOff = nullptr, const Instrument* copyOf = nullptr);
+    void startTick(int channel, std::vector<InstrumentTree>* cutOff = nullptr, const Instrument* copyOf = nullptr);
     // While set, moveToRelease hands the instances it cuts off over here
     // instead of deleting them (rows planned ahead still render them).
-    std::vector<Instrument*>* heldCutOffs = nullptr;
+    std::vector<InstrumentTree>* heldCutOffs = nullptr;
 
     RenderOutput output;
     std::uint16_t tempo = 0;
@@ -101,7 +101,7 @@ public:
     std::uint32_t orderIndex = 0;
     const Pattern* currentPattern = nullptr;
     bool followOrder = false;
-    std::array<Instrument*, channelCount> instances{};  // owned
+    std::array<InstrumentTree, channelCount> instances{};
     std::array<NoteState, channelCount> states{};
     std::array<ReleaseVoice, channelCount> releaseVoices{};
     const Song* song = nullptr;

@@ -116,6 +116,12 @@ void SongCursor::releaseSamples(std::uint32_t from, std::uint32_t to)
     releasePages(sequencer_.pcmBuffer, from, to);
 }
 
+bool SongCursor::chaseStep(const SongTimeline& playing, std::uint64_t heard, std::uint32_t rows)
+{
+    const std::uint64_t target = carrySample(playing, heard, *timeline_);
+    return seekStep(static_cast<std::uint32_t>(target / timeline_->rowSamples()), rows);
+}
+
 bool SongCursor::stepRun(std::uint32_t rows)
 {
     std::uint32_t run = 1;

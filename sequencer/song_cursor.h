@@ -70,6 +70,15 @@ public:
     // The same a slice at a time: renders at most `rows` rows; true once
     // it stands there. The row may move on between calls.
     bool seekStep(std::uint32_t row, std::uint32_t rows);
+
+    // An edited song catching up with the song that plays (this cursor
+    // started with startEdited): renders at most `rows` rows towards the
+    // row where sample `heard` of the playing song's timeline `playing`
+    // stands in this song; true once it stands before that row, ready to
+    // take over at that sample (carrySample). The sample may move on
+    // between calls; a player calls this a slice at a time beside the
+    // playing song until it is true.
+    bool chaseStep(const SongTimeline& playing, std::uint64_t heard, std::uint32_t rows);
     // Renders the next row, leaving a resume point before it when one is
     // due; false (nothing rendered) at the song's end. Should the row fail
     // (std::bad_alloc), the cursor stands as ended until seek() restores a

@@ -75,6 +75,9 @@ struct NodeParameter {
     }
 };
 
+// The most values a kind always stores (adsr's five).
+inline constexpr int maxFixedValues = 5;
+
 struct NodeKind {
     std::uint8_t typeCode;
 #if VORNEL_NODE_TEXT

@@ -1,5 +1,7 @@
 #include "song/song_reader.h"
 
+#include <algorithm>
+
 #include "song/float_bits.h"
 #include "song/node_kinds.h"
 
@@ -48,92 +50,96 @@ std::uint32_t PresenceMask::nextOptionalBits()
     return 0;
 }
 
+std::uint16_t PresenceMask::bits() const
+{
+    const std::uint32_t all = bytes_[0] | static_cast<std::uint32_t>(bytes_[1]) << 8;
+    return static_cast<std::uint16_t>(all & ((1u << count_) - 1));
+}
+
+NodeWords readNodeWords(SongReader& reader, const NodeKind& kind)
+{
+    NodeWords words;
+    for (int i = 0; i < kind.fixedCount; ++i) {
+        words.fixed[static_cast<std::size_t>(i)] = reader.readU32();
+    }
+    if (kind.optionalEntries > 0) {
+        PresenceMask mask(reader, static_cast<std::uint32_t>(kind.optionalEntries));
+        words.presence = mask.bits();
+        for (int j = 0; j < kind.optionalEntries; ++j) {
+            words.optional[static_cast<std::size_t>(j)] = mask.nextOptionalBits();
+        }
+    }
+    return words;
+}
+
+CellRecord readCellRecord(SongReader& reader)
+{
+    CellRecord cell;
+    cell.present = true;
+    cell.flags = reader.readByte() & 0x0f;
+    if ((cell.flags & 1) != 0) {
+        cell.note = reader.readByte();
+    }
+    if ((cell.flags & 2) != 0) {
+        cell.instrumentNumber = reader.readByte();
+    }
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        if ((cell.flags >> (2 + slot) & 1) != 0) {
+            cell.effectCommand[slot] = reader.readByte();
+            cell.effectParameter[slot] = reader.readByte();
+        }
+    }
+    return cell;
+}
+
 namespace {
 
-// The kind's parameter record: the always stored values, then the presence
-// mask and its present entries, each into the node field the kind names.
-void readParameters(SongReader& reader, Instrument& node)
-{
-    const NodeKind* kind = findNodeKind(node.typeCode);
-    if (kind == nullptr) {
-        return;
-    }
-    for (const NodeParameter& parameter : kind->parameters) {
-        if (parameter.fixedIndex >= 0) {
-            parameter.store(node, reader.readU32());
+// Builds instruments to play: each parameter into the node field its kind
+// names.
+struct InstrumentBuild {
+    using Node = InstrumentTree;
+
+    static Node create(std::uint8_t typeCode) { return Node(createInstrument(typeCode)); }
+    static void refuse(std::uint8_t, int, std::uint32_t) {}
+    static void setInput(Node& node, std::size_t input, Node child) { node->inputs[input] = child.release(); }
+    static void setWords(Node& node, const NodeKind& kind, const NodeWords& words)
+    {
+        for (const NodeParameter& parameter : kind.parameters) {
+            parameter.store(*node, parameter.fixedIndex >= 0
+                                       ? words.fixed[static_cast<std::size_t>(parameter.fixedIndex)]
+                                       : words.optional[static_cast<std::size_t>(parameter.optionalEntry)]);
         }
     }
-    if (kind->optionalEntries == 0) {
-        return;
-    }
-    PresenceMask mask(reader, static_cast<std::uint32_t>(kind->optionalEntries));
-    for (const NodeParameter& parameter : kind->parameters) {
-        if (parameter.optionalEntry >= 0) {
-            parameter.store(node, mask.nextOptionalBits());
-        }
-    }
-}
+};
 
 }  // namespace
 
 InstrumentTree readInstrument(SongReader& reader, int level)
 {
-    const std::uint8_t typeCode = reader.readByte();
-    if (typeCode == 0) {
-        return nullptr;
-    }
-    // An unknown code has no defined record length and a too-deep node
-    // could recurse without bound: neither can be followed, so the song is
-    // refused and nothing more of this record is read.
-    if (typeCode > TypeCode::highest || level > maxTreeDepth) {
-        reader.failed = true;
-        return nullptr;
-    }
-    InstrumentTree node(createInstrument(typeCode));
-    if (!node) {
-        reader.failed = true;  // out of memory
-        return nullptr;
-    }
-    for (Instrument*& input : node->inputs) {
-        input = readInstrument(reader, level + 1).release();
-    }
-    readParameters(reader, *node);
-    return node;
+    InstrumentBuild build;
+    return readTree(reader, build, level);
 }
 
 PatternCell readCell(SongReader& reader)
 {
+    // A field the cell does not store reads as 0, as a PatternCell's.
+    const CellRecord record = readCellRecord(reader);
     PatternCell cell;
-    const std::uint8_t flags = reader.readByte();
-    if ((flags & 1) != 0) {
-        cell.note = reader.readByte();
-    }
-    if ((flags & 2) != 0) {
-        cell.instrumentNumber = reader.readByte();
-    }
-    for (int slot = 0; slot < 2; ++slot) {
-        if ((flags >> (2 + slot) & 1) == 0) {
-            continue;
-        }
-        EffectCommand& effect = cell.effects[static_cast<std::size_t>(slot)];
-        effect.command = reader.readByte();
-        const std::uint8_t parameter = reader.readByte();
-        effect.paramHigh = static_cast<std::uint8_t>(parameter >> 4);
-        effect.paramLow = static_cast<std::uint8_t>(parameter & 15);
+    cell.note = record.note;
+    cell.instrumentNumber = record.instrumentNumber;
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        EffectCommand& effect = cell.effects[slot];
+        effect.command = record.effectCommand[slot];
+        effect.paramHigh = static_cast<std::uint8_t>(record.effectParameter[slot] >> 4);
+        effect.paramLow = static_cast<std::uint8_t>(record.effectParameter[slot] & 15);
     }
     return cell;
 }
 
 void readTrack(SongReader& reader, std::vector<PatternCell>& track)
 {
-    std::array<std::uint8_t, 32> rowMask{};
-    const std::size_t rowCount = track.size();
-    for (std::size_t i = 0; i < (rowCount + 7) / 8; ++i) {
-        rowMask[i] = reader.readByte();
-    }
-    for (std::size_t row = 0; row < rowCount; ++row) {
-        track[row] = (rowMask[row / 8] >> (row % 8) & 1) != 0 ? readCell(reader) : PatternCell{};
-    }
+    std::fill(track.begin(), track.end(), PatternCell{});
+    readStoredRows(reader, track.size(), [&](std::size_t row) { track[row] = readCell(reader); });
 }
 
 std::unique_ptr<Pattern> readPattern(SongReader& reader)

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "song/node_kinds.h"
 #include "song/song.h"
+#include "song/song_records.h"
 
 // Cursor over a song block. A read beyond the end yields 0 and sets
 // `failed`, which stays set; the reader never stops early.
@@ -35,6 +37,8 @@ public:
     float nextOptionalValue();
     // The same value as its 32 bits (0 for an absent entry).
     std::uint32_t nextOptionalBits();
+    // The mask's bits of its entries.
+    std::uint16_t bits() const;
 
 private:
     SongReader& reader_;
@@ -49,6 +53,77 @@ inline constexpr int maxTreeDepth = 64;
 // Reads a whole song block; null when the block is cut short or holds a
 // node the reader cannot follow. No partial song is ever returned.
 std::unique_ptr<Song> readSong(SongReader& reader);
+
+// The record layout, read alike by every reader of blocks: readSong, which
+// builds a Song to play, and decodeBlock (song_records.h), which keeps how
+// the block stores it.
+
+// A node's parameter record as stored: the kind's always stored 32-bit
+// values, then its presence mask and the present entries' values (an absent
+// entry holds 0).
+struct NodeWords {
+    std::array<std::uint32_t, maxFixedValues> fixed{};
+    std::uint16_t presence = 0;
+    std::array<std::uint32_t, PresenceMask::maxEntries> optional{};
+};
+NodeWords readNodeWords(SongReader& reader, const NodeKind& kind);
+
+// Reads the tree record at the reader (its root at `level`) through
+// `build`, which makes what its caller keeps of it: build.create(typeCode)
+// makes a node (an empty one when memory runs out), then
+// build.setInput(node, index, child) and build.setWords(node, kind, words)
+// fill it in. Gives an empty node for an empty input, and, setting
+// `failed`, for a node that cannot be followed: an unknown type code or a
+// node below level maxTreeDepth (build.refuse(typeCode, level, at) hears of
+// it first), or one that could not be made.
+template <class Build>
+typename Build::Node readTree(SongReader& reader, Build& build, int level = 1)
+{
+    const std::uint32_t at = reader.position;
+    const std::uint8_t typeCode = reader.readByte();
+    if (typeCode == 0) {
+        return {};
+    }
+    // An unknown code has no defined record length and a too-deep node
+    // could recurse without bound: neither can be followed, so the song is
+    // refused and nothing more of this record is read.
+    const NodeKind* kind = findNodeKind(typeCode);
+    if (kind == nullptr || level > maxTreeDepth) {
+        build.refuse(typeCode, level, at);
+        reader.failed = true;
+        return {};
+    }
+    typename Build::Node node = build.create(typeCode);
+    if (!node) {
+        reader.failed = true;
+        return {};
+    }
+    for (std::size_t input = 0; input < 4; ++input) {
+        build.setInput(node, input, readTree(reader, build, level + 1));
+    }
+    build.setWords(node, *kind, readNodeWords(reader, *kind));
+    return node;
+}
+
+// A cell as stored: its flags (bits 4 to 7 dropped), then the fields they
+// announce; a field not stored holds 0.
+CellRecord readCellRecord(SongReader& reader);
+
+// Reads a track's row mask for `rowCount` rows, then calls
+// readStored(row) for each row it stores, in row order.
+template <class ReadStored>
+void readStoredRows(SongReader& reader, std::size_t rowCount, ReadStored&& readStored)
+{
+    std::array<std::uint8_t, 32> rowMask{};
+    for (std::size_t i = 0; i < (rowCount + 7) / 8; ++i) {
+        rowMask[i] = reader.readByte();
+    }
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        if ((rowMask[row / 8] >> (row % 8) & 1) != 0) {
+            readStored(row);
+        }
+    }
+}
 
 // The record readers readSong is made of. readInstrument gives null for an
 // empty node, and also (setting `failed`) for an unknown type code or a

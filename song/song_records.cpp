@@ -1,5 +1,7 @@
 #include "song/song_records.h"
 
+#include <algorithm>
+
 #include "song/node_kinds.h"
 #include "song/song_reader.h"
 #include "synth/instrument.h"
@@ -53,66 +55,37 @@ bool SongRecords::operator==(const SongRecords& other) const
 
 namespace {
 
-// Mirrors readInstrument; sets `failed` when the tree cannot be followed
-// and keeps the first such reason.
-std::unique_ptr<NodeRecord> decodeNode(SongReader& reader, int level, std::string& reason)
-{
-    const std::uint32_t at = reader.position;
-    const std::uint8_t typeCode = reader.readByte();
-    if (typeCode == 0) {
-        return nullptr;
-    }
-    if (typeCode > TypeCode::highest || level > maxTreeDepth) {
-        if (reason.empty()) {
-            reason = typeCode > TypeCode::highest
-                         ? "unknown node type code " + std::to_string(typeCode) + " at byte " + std::to_string(at)
-                         : "instrument tree deeper than " + std::to_string(maxTreeDepth) + " levels at byte " +
-                               std::to_string(at);
-        }
-        reader.failed = true;
-        return nullptr;
-    }
-    auto node = std::make_unique<NodeRecord>();
-    node->typeCode = typeCode;
-    for (auto& input : node->inputs) {
-        input = decodeNode(reader, level + 1, reason);
-    }
-    for (int i = 0; i < fixedValueCount(typeCode); ++i) {
-        node->fixedValues.push_back(reader.readU32());
-    }
-    const int entries = optionalEntryCount(typeCode);
-    if (entries > 0) {
-        const std::uint8_t low = reader.readByte();
-        const std::uint8_t high = reader.readByte();
-        node->presence = static_cast<std::uint16_t>((low | high << 8) & ((1u << entries) - 1));
-        for (int j = 0; j < entries; ++j) {
-            if ((node->presence >> j & 1) != 0) {
-                node->optionalValues[static_cast<std::size_t>(j)] = reader.readU32();
-            }
-        }
-    }
-    return node;
-}
+// Keeps each node's record as stored, and the first reason a tree cannot
+// be followed.
+struct RecordBuild {
+    using Node = std::unique_ptr<NodeRecord>;
 
-CellRecord decodeCell(SongReader& reader)
-{
-    CellRecord cell;
-    cell.present = true;
-    cell.flags = reader.readByte() & 0x0f;
-    if ((cell.flags & 1) != 0) {
-        cell.note = reader.readByte();
+    std::string& reason;
+
+    static Node create(std::uint8_t typeCode)
+    {
+        auto node = std::make_unique<NodeRecord>();
+        node->typeCode = typeCode;
+        return node;
     }
-    if ((cell.flags & 2) != 0) {
-        cell.instrumentNumber = reader.readByte();
-    }
-    for (std::size_t slot = 0; slot < 2; ++slot) {
-        if ((cell.flags >> (2 + slot) & 1) != 0) {
-            cell.effectCommand[slot] = reader.readByte();
-            cell.effectParameter[slot] = reader.readByte();
+    void refuse(std::uint8_t typeCode, int, std::uint32_t at) const
+    {
+        if (!reason.empty()) {
+            return;
         }
+        reason = findNodeKind(typeCode) == nullptr
+                     ? "unknown node type code " + std::to_string(typeCode) + " at byte " + std::to_string(at)
+                     : "instrument tree deeper than " + std::to_string(maxTreeDepth) + " levels at byte " +
+                           std::to_string(at);
     }
-    return cell;
-}
+    static void setInput(Node& node, std::size_t input, Node child) { node->inputs[input] = std::move(child); }
+    static void setWords(Node& node, const NodeKind& kind, const NodeWords& words)
+    {
+        node->fixedValues.assign(words.fixed.begin(), words.fixed.begin() + kind.fixedCount);
+        node->presence = words.presence;
+        std::copy(words.optional.begin(), words.optional.end(), node->optionalValues.begin());
+    }
+};
 
 PatternRecord decodePattern(SongReader& reader)
 {
@@ -122,17 +95,8 @@ PatternRecord decodePattern(SongReader& reader)
     for (std::size_t t = 0; t < pattern.tracks.size(); ++t) {
         auto& track = pattern.tracks[t];
         track.assign(pattern.rowCount, CellRecord{});
-        if ((pattern.channelMask >> t & 1) == 0) {
-            continue;
-        }
-        std::array<std::uint8_t, 32> rowMask{};
-        for (std::size_t i = 0; i < (track.size() + 7) / 8; ++i) {
-            rowMask[i] = reader.readByte();
-        }
-        for (std::size_t row = 0; row < track.size(); ++row) {
-            if ((rowMask[row / 8] >> (row % 8) & 1) != 0) {
-                track[row] = decodeCell(reader);
-            }
+        if ((pattern.channelMask >> t & 1) != 0) {
+            readStoredRows(reader, track.size(), [&](std::size_t row) { track[row] = readCellRecord(reader); });
         }
     }
     return pattern;
@@ -151,7 +115,8 @@ bool decodeBlock(const std::uint8_t* block, std::uint32_t length, SongRecords& r
     const std::uint8_t instrumentCount = reader.readByte();
     for (int i = 0; i < instrumentCount; ++i) {
         where.instruments.push_back(reader.position);
-        result.instruments.push_back(decodeNode(reader, 1, why));
+        RecordBuild build{why};
+        result.instruments.push_back(readTree(reader, build));
     }
     const std::uint8_t patternCount = reader.readByte();
     for (int i = 0; i < patternCount; ++i) {

@@ -35,6 +35,9 @@ std::string writeSongText(const SongRecords& records);
 // nested lines are indented by `indent` + 2 spaces per level.
 std::string writeNodeText(const NodeRecord& root, int indent = 0);
 
+// One pattern as the text writes it: "pattern N rows=R", then its rows.
+std::string writePatternText(const PatternRecord& pattern, std::size_t number);
+
 // One pattern cell as the text writes it: "C-4 01 V40 ...".
 std::string cellText(const CellRecord& cell);
 

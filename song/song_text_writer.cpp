@@ -139,6 +139,13 @@ std::string cellText(const CellRecord& cell)
     return text;
 }
 
+std::string writePatternText(const PatternRecord& pattern, std::size_t number)
+{
+    std::string out;
+    writePattern(out, pattern, number);
+    return out;
+}
+
 std::string writeNodeText(const NodeRecord& root, int indent)
 {
     std::string out;

@@ -12,6 +12,8 @@ void addRenderCommand(CLI::App& app, int& status);
 void addPlayCommand(CLI::App& app, int& status);
 void addNewCommand(CLI::App& app, int& status);
 void addLibraryCommand(CLI::App& app, int& status);
+void addImportCommand(CLI::App& app, int& status);
+void addExportCommand(CLI::App& app, int& status);
 
 // --force, for the commands that write a file: write it even over the song
 // being read or over a file that holds text (see mayWriteOutput).

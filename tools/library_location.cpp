@@ -1,49 +1,47 @@
 #include "tools/library_location.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace {
 
 #ifdef _WIN32
 constexpr char listSeparator = ';';
-constexpr const char* pathSeparators = "/\\";
 #else
 constexpr char listSeparator = ':';
-constexpr const char* pathSeparators = "/";
 #endif
 
 bool isFolder(const std::string& path)
 {
-    struct stat info{};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
-// The folder that holds the running program, or "" when it cannot be told.
-std::string programFolder()
+// The folder that holds the running program, or empty when it cannot be
+// told.
+std::filesystem::path programFolder()
 {
-    std::string path(4096, '\0');
+    std::error_code error;
 #ifdef _WIN32
+    std::string path(4096, '\0');
     const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0 || length >= path.size()) {
-        return "";
+        return {};
     }
+    path.resize(length);
+    const std::filesystem::path program(path);
 #else
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-        return "";
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
     }
 #endif
-    path.resize(static_cast<std::size_t>(length));
-    const std::size_t slash = path.find_last_of(pathSeparators);
-    return slash == std::string::npos ? "" : path.substr(0, slash);
+    return program.parent_path();
 }
 
 }  // namespace
@@ -62,10 +60,10 @@ std::vector<std::string> libraryFolders()
             rest = rest.substr(separator + 1);
         }
     }
-    const std::string program = programFolder();
+    const std::filesystem::path program = programFolder();
     if (!program.empty()) {
-        candidates.push_back(program + "/library");
-        candidates.push_back(program + "/../share/vornel/library");
+        candidates.push_back((program / "library").string());
+        candidates.push_back((program / ".." / "share" / "vornel" / "library").string());
     }
 #ifdef VORNEL_SOURCE_LIBRARY
     candidates.push_back(VORNEL_SOURCE_LIBRARY);

@@ -20,10 +20,8 @@ namespace {
 #ifdef _WIN32
 // Files are bytes: no line-end translation.
 constexpr int openFlags = O_WRONLY | O_BINARY;
-const char* const separators = "/\\";
 #else
 constexpr int openFlags = O_WRONLY | O_CLOEXEC;
-const char* const separators = "/";
 #endif
 
 // The file a path names: a symbolic link is followed (through a chain of
@@ -90,18 +88,14 @@ bool flushToDisk(int descriptor)
 #endif
 }
 
-// Puts `from` in the place of `to`, which may exist.
-bool replaceFile(const std::string& from, const std::string& to)
+// A device or a pipe (/dev/null, a FIFO): something that is there and is
+// neither a plain file nor a folder.
+bool isSpecialFile(const std::string& path)
 {
-#ifdef _WIN32
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-        errno = EACCES;
-        return false;
-    }
-    return true;
-#else
-    return ::rename(from.c_str(), to.c_str()) == 0;
-#endif
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    return !error && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory &&
+           type != std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -153,13 +147,12 @@ bool OutputFile::open()
 #endif
         return true;
     }
-    if (path_.empty() || std::strchr(separators, path_.back()) != nullptr) {
+    if (!std::filesystem::path(path_).has_filename()) {
         return fail("not a file name");
     }
-    // A device or a pipe (/dev/null, a FIFO) is written into as it is:
-    // renaming a file over it would put a plain file in its place.
-    struct stat existing{};
-    if (::stat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    // A device or a pipe is written into as it is: renaming a file over it
+    // would put a plain file in its place.
+    if (isSpecialFile(path_)) {
         return openDirectly();
     }
     // Through a link, the temporary file goes beside the link's target and
@@ -229,8 +222,11 @@ bool OutputFile::commit()
     if (closed != 0) {
         return fail(std::strerror(errno));
     }
-    if (!replaceFile(temporaryPath_, targetPath_)) {
-        return fail(std::strerror(errno));
+    // Puts the written file in the place of the target, which may exist.
+    std::error_code renamed;
+    std::filesystem::rename(temporaryPath_, targetPath_, renamed);
+    if (renamed) {
+        return fail(renamed.message());
     }
     temporaryPath_.clear();
     return true;

@@ -99,6 +99,8 @@ const char* nameOf(Written written)
         return "a WAV file";
     case Written::rawSamples:
         return "raw samples";
+    case Written::midiFile:
+        return "a MIDI file";
     }
     return "";
 }

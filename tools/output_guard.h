@@ -9,6 +9,7 @@ enum class Written {
     songBlockAsC,
     wavFile,
     rawSamples,
+    midiFile,
 };
 
 // Whether a command that reads the song `input` may write `out` ("-" is

@@ -172,10 +172,7 @@ void PlaySession::chaseEdit()
     // it must stand at that sample's row by then.
     const std::uint32_t began = platform_.milliseconds();
     const Heard now = heard();
-    const SongTimeline& timeline = edit_->cursor->timeline();
-    const std::uint64_t target = carrySample(*now.timeline, now.sample, timeline);
-    const auto row = static_cast<std::uint32_t>(target / timeline.rowSamples());
-    while (!edit_->cursor->seekStep(row, 1)) {
+    while (!edit_->cursor->chaseStep(*now.timeline, now.sample, 1)) {
         if (static_cast<std::uint32_t>(platform_.milliseconds() - began) >= chaseMilliseconds) {
             return;  // on with it at the next turn
         }

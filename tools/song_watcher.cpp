@@ -1,6 +1,10 @@
 #include "tools/song_watcher.h"
 
+#include <system_error>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 SongFileWatcher::SongFileWatcher(std::string path, Loader load)
     : path_(std::move(path)), load_(std::move(load)), loaded_(look())
@@ -9,19 +13,22 @@ SongFileWatcher::SongFileWatcher(std::string path, Loader load)
 
 std::optional<SongFileWatcher::Stamp> SongFileWatcher::look() const
 {
-    struct stat info{};
-    if (stat(path_.c_str(), &info) != 0) {
+    std::error_code error;
+    Stamp stamp;
+    stamp.modified = std::filesystem::last_write_time(path_, error);
+    if (!error) {
+        stamp.size = std::filesystem::file_size(path_, error);
+    }
+    if (error) {
         return std::nullopt;
     }
-#ifdef _WIN32
-    // Whole seconds only: an edit within the second of the last one is
-    // still seen by its new size, or at the next second's edit.
-    return Stamp{static_cast<long long>(info.st_mtime), 0, static_cast<long long>(info.st_size),
-                 static_cast<unsigned long long>(info.st_ino)};
-#else
-    return Stamp{static_cast<long long>(info.st_mtim.tv_sec), static_cast<long>(info.st_mtim.tv_nsec),
-                 static_cast<long long>(info.st_size), static_cast<unsigned long long>(info.st_ino)};
+#ifndef _WIN32
+    struct stat info{};
+    if (stat(path_.c_str(), &info) == 0) {
+        stamp.inode = static_cast<unsigned long long>(info.st_ino);
+    }
 #endif
+    return stamp;
 }
 
 bool SongFileWatcher::changed()

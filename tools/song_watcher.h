@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,9 +26,10 @@ public:
 
     // What tells one version of the file from another.
     struct Stamp {
-        long long modifiedSeconds = 0;
-        long modifiedNanoseconds = 0;
-        long long size = 0;
+        std::filesystem::file_time_type modified;
+        std::uintmax_t size = 0;
+        // Where the system tells it (not on Windows): a file renamed over
+        // the old one in the same moment, with the same size.
         unsigned long long inode = 0;
         bool operator==(const Stamp&) const = default;
     };

@@ -35,7 +35,7 @@ bool knownCommand(CLI::App& app, const std::string& word)
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"vornel: start, compile, inspect, render and play vornel songs.\n"
+    CLI::App app{"vornel: start, compile, inspect, render and play vornel songs, and bring them from and to MIDI files.\n"
                  "A SONG is a song block or a song text; - means standard input or output."};
     app.require_subcommand(1);
     app.set_version_flag("--version", "vornel " VORNEL_TOOL_VERSION, "Print the version and exit");
@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
     addPlayCommand(app, status);
     addNewCommand(app, status);
     addLibraryCommand(app, status);
+    addImportCommand(app, status);
+    addExportCommand(app, status);
     if (argc > 1 && !knownCommand(app, argv[1])) {
         return 2;
     }

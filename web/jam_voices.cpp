@@ -5,13 +5,6 @@
 #include "sequencer/release_voice.h"
 #include "song/song_reader.h"
 
-JamVoices::~JamVoices()
-{
-    for (const auto& voice : voices_) {
-        delete voice->instance;
-    }
-}
-
 bool JamVoices::load(const std::uint8_t* block, std::size_t size)
 {
     SongReader reader(block, static_cast<std::uint32_t>(size));
@@ -37,7 +30,6 @@ void JamVoices::end(std::uint32_t id)
 {
     const auto at = std::find_if(voices_.begin(), voices_.end(), [&](const auto& voice) { return voice->id == id; });
     if (at != voices_.end()) {
-        delete (*at)->instance;
         voices_.erase(at);
     }
 }
@@ -49,14 +41,14 @@ bool JamVoices::start(std::uint32_t id, int note, int instrument)
         return false;
     }
     const Instrument* prototype = song_->instruments[static_cast<std::size_t>(instrument - 1)].get();
-    Instrument* instance = prototype != nullptr ? prototype->cloneTree() : nullptr;
-    if (instance == nullptr) {
+    InstrumentTree instance(prototype != nullptr ? prototype->cloneTree() : nullptr);
+    if (!instance) {
         return false;
     }
     instance->resetTree();
     auto voice = std::make_unique<Voice>();
     voice->id = id;
-    voice->instance = instance;
+    voice->instance = std::move(instance);
     voice->state.pitch = static_cast<float>(note);
     voices_.push_back(std::move(voice));
     return true;

@@ -28,7 +28,6 @@ public:
     JamVoices() = default;
     JamVoices(const JamVoices&) = delete;
     JamVoices& operator=(const JamVoices&) = delete;
-    ~JamVoices();
 
     // The song whose instruments the voices take (a block). Sounding voices
     // keep their own copies. False, and the old song kept, when the block
@@ -53,7 +52,7 @@ public:
 private:
     struct Voice {
         std::uint32_t id = 0;
-        Instrument* instance = nullptr;  // owned
+        InstrumentTree instance;
         NoteState state;
         std::uint32_t silentRun = 0;  // samples of 0 since the release
         std::uint32_t releasedFor = 0;

@@ -14,10 +14,12 @@ import {InstrumentPanel} from './instruments.js';
 import {exampleSong, instrumentTree, libraryIndex, libraryInstruments} from './library.js';
 import {OrderList} from './order_list.js';
 import {Piano} from './piano.js';
-import {handLibrary, lastBlock, readSongText, songBlock, songTextReady, startSongText} from './song_text.js';
+import {
+  handLibrary, importMidi, lastBlock, midiFile, readSongText, songBlock, songTextReady, startSongText,
+} from './song_text.js';
 import {keepSong, restoreSong} from './storage.js';
 import {Grid} from './grid.js';
-import {fileProblem} from './file_kind.js';
+import {fileProblem, foreignKind} from './file_kind.js';
 import {noteField} from './field_note.js';
 import {LevelCheck} from './level.js';
 import {hideToast, toastUnlessSeen} from './toast.js';
@@ -534,6 +536,10 @@ async function openSong(source, kind, name, {label = `open ${name}`, autoplay = 
 // song it would replace is asked about.
 async function openFile(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
+  if (songTextReady() && (foreignKind(bytes) === 'a MIDI file' || /\.midi?$/i.test(file.name))) {
+    await openMidi(file.name, bytes);
+    return;
+  }
   const problem = songTextReady() ? fileProblem(file.name, bytes, kindOf(file.name)) : null;
   if (problem) {
     say(problem, true);
@@ -542,6 +548,25 @@ async function openFile(file) {
   if (!(await mayReplace(`Open ${file.name}`))) return;
   const answer = await openSong(bytes, kindOf(file.name), file.name);
   if (!answer.loaded) say(`${file.name}: ${errorText(answer.error)}`, true);
+}
+
+// A MIDI file is made into a song text as `vornel import` makes it, which
+// opens as a text does (one step of the history); the line of what was
+// kept says what the song could not hold.
+async function openMidi(name, bytes) {
+  const imported = importMidi(bytes, name);
+  if (!imported.ok) {
+    say(`${name}: ${imported.error}`, true);
+    return;
+  }
+  if (!(await mayReplace(`Open ${name}`))) return;
+  const answer = await openSong(imported.text, 1, `${name.replace(/\.midi?$/i, '')}.txt`);
+  if (!answer.loaded) {
+    say(`${name}: ${errorText(answer.error)}`, true);
+    return;
+  }
+  const warnings = imported.warnings.length > 0 ? `; ${imported.warnings.join('; ')}` : '';
+  say(`${name}: ${imported.summary}${warnings}`);
 }
 
 // An example song of the library, its library instruments written out.
@@ -595,7 +620,7 @@ function download(name, parts, type) {
 // The file name a song goes by, without its extension.
 function fileBase() {
   if (doc.name === 'the shipped song') return 'song';
-  return doc.name.replace(/\.(txt|bin|wav)$/i, '') || 'untitled';
+  return doc.name.replace(/\.(txt|bin|wav|mid|midi)$/i, '') || 'untitled';
 }
 
 // Downloads the song as text and as a song block; the song is then saved.
@@ -610,6 +635,18 @@ function save() {
   changed(null);
   say(compiled.block ? `saved ${base}.txt and ${base}.bin` : `saved ${base}.txt; no song block: ${compiled.error}`,
       !compiled.block);
+}
+
+// Downloads the song as a MIDI file (`vornel export --midi`).
+function saveMidi() {
+  const base = fileBase();
+  const midi = midiFile(textBox.text);
+  if (!midi.bytes) {
+    say(`no MIDI file: ${midi.error}`, true);
+    return;
+  }
+  download(`${base}.mid`, [midi.bytes], 'audio/midi');
+  say(`saved ${base}.mid`);
 }
 
 // ---- channels
@@ -951,6 +988,7 @@ function wire() {
   $('new').onclick = newSong;
   $('shipped').onclick = shippedSong;
   $('save').onclick = save;
+  $('save-midi').onclick = saveMidi;
   $('file').onchange = (event) => { if (event.target.files[0]) openFile(event.target.files[0]); event.target.value = ''; };
   $('export').onclick = exportWav;
   $('example').onchange = (event) => {

@@ -28,6 +28,15 @@ bool PageLibrary::findInstrument(const std::string& name, std::string& text, std
     return true;
 }
 
+std::vector<std::string> PageLibrary::names() const
+{
+    std::vector<std::string> found;
+    for (const auto& [name, text] : instruments_) {
+        found.push_back(name);
+    }
+    return found;
+}
+
 PageLibrary& pageLibrary()
 {
     static PageLibrary library;

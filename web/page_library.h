@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "song/instrument_library.h"
 
@@ -21,6 +22,9 @@ public:
                         std::string& reason) const override;
 
     std::size_t size() const { return instruments_.size(); }
+
+    // The names of the instruments it has, sorted.
+    std::vector<std::string> names() const;
 
 private:
     std::map<std::string, std::string, std::less<>> instruments_;

@@ -88,6 +88,27 @@ export function songBlock(text) {
   return {block: lastBlock()};
 }
 
+// A MIDI file made into a song text as `vornel import` makes it, `name` in
+// its first line: {ok: true, text, summary, warnings} or {ok: false, error}.
+export function importMidi(bytes, name) {
+  const named = new TextEncoder().encode(name);
+  const pointer = instance._vornel_text_source(named.length + bytes.length);
+  instance.HEAPU8.set(named, pointer);
+  instance.HEAPU8.set(bytes, pointer + named.length);
+  return JSON.parse(string(instance._vornel_midi_import(named.length)));
+}
+
+// The song of `text` as a MIDI file (`vornel export --midi`), or why it
+// cannot be: {bytes} or {error}.
+export function midiFile(text) {
+  const song = readSongText(text);
+  if (!song.ok) return {error: `line ${song.error.line}, column ${song.error.column}: ${song.error.message}`};
+  const limits = string(instance._vornel_text_limits());
+  if (limits) return {error: `the song cannot be played: ${limits}`};
+  const pointer = instance._vornel_midi_export();
+  return {bytes: instance.HEAPU8.slice(pointer, pointer + instance._vornel_text_block_size())};
+}
+
 // A cell ({flags, note, instrument, command1, parameter1, command2,
 // parameter2}; flags bit 0 note, 1 instrument, 2 and 3 the effects) as the
 // song text writes it; no flags is the empty cell.

@@ -6,6 +6,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@
 #include "song/song_reader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
+// MIDI files in and out, as vornel import and export write them.
+#include "song/json_text.h"
+#include "song/library_trees.h"
+#include "song/midi_export.h"
+#include "song/midi_file.h"
+#include "song/midi_import.h"
 #include "web/page_library.h"
 #include "web/song_text_json.h"
 
@@ -117,6 +124,49 @@ EMSCRIPTEN_KEEPALIVE const char* vornel_source_problem(int kind)
     const std::unique_ptr<Song> song = readSong(reader);
     out = song ? checkSongLimits(*song) : "the song could not be read";
     return out.c_str();
+}
+
+// The MIDI file in the source made into a song text, as JSON:
+// {"ok":true,"text","summary","warnings":[...]} or {"ok":false,"error"}
+// with the reader's one line. The source's first `nameSize` bytes are the
+// file's name, for the text's first line. The import takes the command's
+// defaults (vornel import), so a file gives the same text on the page as
+// in the terminal.
+EMSCRIPTEN_KEEPALIVE const char* vornel_midi_import(std::uint32_t nameSize)
+{
+    nameSize = std::min<std::uint32_t>(nameSize, static_cast<std::uint32_t>(source.size()));
+    MidiFile file;
+    MidiImportOptions options;
+    options.sourceName.assign(reinterpret_cast<const char*>(source.data()), nameSize);
+    MidiImport imported;
+    std::string error;
+    if (!readMidiFile(source.data() + nameSize, source.size() - nameSize, file, error) ||
+        !importMidi(file, options, imported, error)) {
+        out = "{\"ok\":false,\"error\":" + jsonString(error) + "}";
+        return out.c_str();
+    }
+    out = "{\"ok\":true,\"text\":" + jsonString(imported.text) + ",\"summary\":" + jsonString(imported.summary) +
+          ",\"warnings\":[";
+    for (std::size_t i = 0; i < imported.warnings.size(); ++i) {
+        out += (i > 0 ? "," : "") + jsonString(imported.warnings[i]);
+    }
+    out += "]}";
+    return out.c_str();
+}
+
+// The last text read without an error as a MIDI file (vornel export
+// --midi), and its size; the library instruments it holds are told by
+// their trees, as the command tells them.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vornel_midi_export()
+{
+    const std::vector<std::uint8_t> bytes = encodeBlock(records);
+    SongReader reader(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    const std::unique_ptr<Song> song = readSong(reader);
+    block.clear();
+    if (song && checkSongLimits(*song).empty()) {
+        block = exportMidi(*song, libraryInstrumentNames(records, pageLibrary().names(), pageLibrary())).bytes;
+    }
+    return block.data();
 }
 
 // A cell as the song text writes it; with no flags, the empty cell.

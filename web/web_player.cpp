@@ -188,8 +188,7 @@ bool WebPlayer::chase(std::uint64_t sample, std::uint32_t rows)
     if (!edit_) {
         return true;
     }
-    const SongTimeline& timeline = edit_->cursor.timeline();
-    return edit_->cursor.seekStep(static_cast<std::uint32_t>(carry(sample) / timeline.rowSamples()), rows);
+    return edit_->cursor.chaseStep(current_->cursor.timeline(), sample, rows);
 }
 
 std::uint64_t WebPlayer::carry(std::uint64_t sample) const

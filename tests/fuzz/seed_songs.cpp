@@ -1,7 +1,8 @@
 // Writes seed songs for the fuzz corpora, each as a song text and as its
 // block:
 //   fuzz_seed_songs OUTDIR [SONG.txt ...]
-// OUTDIR/text/NAME.txt and OUTDIR/block/NAME.bin for every song text given,
+// OUTDIR/text/NAME.txt and OUTDIR/block/NAME.bin for every song text given
+// (and OUTDIR/midi/NAME.mid, the song exported as a MIDI file),
 // and for generated songs: random trees of every node kind, patterns of
 // notes, cuts and every effect letter, at tempos from 1 to 65535; and songs
 // of the shapes a file may hold though a musician rarely writes them: sums
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "song/midi_export.h"
+#include "song/song_limits.h"
 #include "song/song_loader.h"
 #include "song/song_text.h"
 #include "song/song_writer.h"
@@ -165,6 +168,7 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder / "text");
     std::filesystem::create_directories(folder / "block");
+    std::filesystem::create_directories(folder / "midi");
 
     for (int i = 2; i < argc; ++i) {
         LoadedSong loaded;
@@ -183,6 +187,13 @@ int main(int argc, char** argv)
             !writeFile(folder / "block" / (name + ".bin"), std::string(block.begin(), block.end()))) {
             std::cerr << "cannot write " << name << '\n';
             return 1;
+        }
+        if (checkSongLimits(*loaded.song).empty()) {
+            const std::vector<std::uint8_t> midi = exportMidi(*loaded.song, {}).bytes;
+            if (!writeFile(folder / "midi" / (name + ".mid"), std::string(midi.begin(), midi.end()))) {
+                std::cerr << "cannot write " << name << '\n';
+                return 1;
+            }
         }
     }
     Random random;

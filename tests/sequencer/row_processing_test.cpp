@@ -23,7 +23,7 @@ TEST_F(SequencerTest, AnEmptyRowEmptiesTheSlotsAndLetsTheNoteSound)
     EXPECT_EQ(stateOf(0).effectSlots[1], nullptr);
     EXPECT_EQ(probeOn(0), note);
     EXPECT_EQ(note->samples, 2 * 6 * 110);
-    EXPECT_EQ(voiceOf(0).instance, nullptr);
+    EXPECT_EQ(voiceOf(0).instance.get(), nullptr);
 }
 
 TEST_F(SequencerTest, NoteOffAndCutOnASilentChannelChangeNothing)
@@ -31,7 +31,7 @@ TEST_F(SequencerTest, NoteOffAndCutOnASilentChannelChangeNothing)
     play(probeSong(&alive, 3).at(0, 0, noteOff()).at(1, 0, noteCut()).at(2, 0, cell(57, 1)).build());
     stepRows(2);
     EXPECT_FALSE(stateOf(0).released);
-    EXPECT_EQ(voiceOf(0).instance, nullptr);
+    EXPECT_EQ(voiceOf(0).instance.get(), nullptr);
     EXPECT_EQ(voiceOf(0).fadeRemaining, 0);
     step();
     ASSERT_NE(probeOn(0), nullptr);
@@ -51,11 +51,11 @@ TEST_F(SequencerTest, CutOnASilentChannelLetsTheFadingVoiceGoOn)
                      .build();
     play(std::move(built));
     stepRows(2);
-    Instrument* fading = voiceOf(0).instance;
+    Instrument* fading = voiceOf(0).instance.get();
     ASSERT_NE(fading, nullptr);
     EXPECT_EQ(voiceOf(0).fadeRemaining, 500 - 6);
     step();
-    EXPECT_EQ(voiceOf(0).instance, fading);
+    EXPECT_EQ(voiceOf(0).instance.get(), fading);
     EXPECT_EQ(voiceOf(0).fadeRemaining, 500 - 12);
 }
 
@@ -75,7 +75,7 @@ TEST_F(SequencerTest, ANewNoteMovesTheOldOneIntoTheReleaseVoice)
     sequencer.row = 1;  // process the second row by hand, before any sample
     sequencer.processRow();
 
-    EXPECT_EQ(voiceOf(0).instance, old);
+    EXPECT_EQ(voiceOf(0).instance.get(), old);
     EXPECT_EQ(voiceOf(0).fadeRemaining, 500);
     EXPECT_EQ(voiceOf(0).state.pitch, 57.0f);
     CountingNode* fresh = probeOn(0);
@@ -93,7 +93,7 @@ TEST_F(SequencerTest, ANewNoteOnAReleasedChannelStartsUnreleased)
     play(probeSong(&alive, 3).at(0, 0, cell(57, 1)).at(1, 0, noteOff()).at(2, 0, cell(62, 1)).build());
     stepRows(3);
     EXPECT_TRUE(voiceOf(0).state.released);
-    EXPECT_TRUE(asCounting(voiceOf(0).instance)->lastReleased);
+    EXPECT_TRUE(asCounting(voiceOf(0).instance.get())->lastReleased);
     EXPECT_FALSE(stateOf(0).released);
     EXPECT_FALSE(probeOn(0)->lastReleased);
     EXPECT_EQ(probeOn(0)->lastPitch, 62.0f);
@@ -128,7 +128,7 @@ TEST_F(SequencerTest, SlideTakesTheNoteWithoutStartingAnInstrument)
         CountingNode* sounding = probeOn(0);
         step();
         EXPECT_EQ(probeOn(0), sounding);
-        EXPECT_EQ(voiceOf(0).instance, nullptr);
+        EXPECT_EQ(voiceOf(0).instance.get(), nullptr);
         EXPECT_TRUE(stateOf(0).released);
         EXPECT_EQ(stateOf(0).slideEffect.target, 69.0f);
         EXPECT_GT(stateOf(0).pitch, 57.0f);
@@ -172,7 +172,7 @@ TEST_F(SequencerTest, ANoteNamingNoUsableInstrumentActsAsACut)
         CountingNode* old = probeOn(0);
         step();
         EXPECT_EQ(probeOn(0), nullptr);
-        EXPECT_EQ(voiceOf(0).instance, old);
+        EXPECT_EQ(voiceOf(0).instance.get(), old);
         EXPECT_EQ(stateOf(0).pitch, 57.0f);
         EXPECT_TRUE(stateOf(0).released);
     }

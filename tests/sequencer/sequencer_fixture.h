@@ -44,7 +44,7 @@ protected:
         return static_cast<std::uint32_t>(row) * Sequencer::ticksPerRow * sequencer.samplesPerTick;
     }
 
-    CountingNode* probeOn(int channel) { return asCounting(sequencer.instances[static_cast<std::size_t>(channel)]); }
+    CountingNode* probeOn(int channel) { return asCounting(sequencer.instances[static_cast<std::size_t>(channel)].get()); }
     ReleaseVoice& voiceOf(int channel) { return sequencer.releaseVoices[static_cast<std::size_t>(channel)]; }
     NoteState& stateOf(int channel) { return sequencer.states[static_cast<std::size_t>(channel)]; }
 
