@@ -44,8 +44,9 @@ std::uint32_t renderByLibrary(const std::vector<std::uint8_t>& block, std::vecto
     vornel_song* song = vornel_open(block.data(), block.size(), nullptr, nullptr, 0);
     image.resize(vornel_length(song));
     std::size_t done = 0;
-    while (std::size_t got = vornel_render(song, image.data() + done, 4096)) {
-        done += got;
+    ptrdiff_t got = 0;
+    while ((got = vornel_render(song, image.data() + done, 4096)) > 0) {
+        done += static_cast<std::size_t>(got);
     }
     vornel_close(song);
     return static_cast<std::uint32_t>(done);

@@ -64,11 +64,8 @@ else()
                    -Wl,-z,common-page-size=64 -Wl,--hash-style=gnu -Wl,--as-needed)
 endif()
 
-set(TINY_ENGINE_SOURCES
-    sequencer/note_state.cpp sequencer/play_effects.cpp
-    synth/instrument.cpp synth/envelopes.cpp synth/oscillator.cpp synth/simple_nodes.cpp synth/random.cpp
-    song/song.cpp song/node_kinds.cpp song/song_reader.cpp song/song_limits.cpp song/playable_song.cpp song/line_text.cpp
-    sequencer/sequencer.cpp sequencer/row_processing.cpp sequencer/row_step.cpp sequencer/line_output.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/tiny_engine.cmake)
+set(TINY_ENGINE_SOURCES ${VORNEL_TINY_ENGINE_SOURCES})
 if(VORNEL_TINY_RENDER STREQUAL "blocks")
   # The block renderer's helper thread is the C++ library's, which this
   # comparison build links dynamically.

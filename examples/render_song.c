@@ -1,7 +1,7 @@
 /* Renders the song that song.h carries into a WAV file, with the vornel
  * library. Write song.h from any song with
  *
- *     vornel compile --format c my-song.txt song.h
+ *     vornel compile --format c --name block my-song.txt song.h
  *
  * and build this program against the installed library (see README.md). */
 #include <stdint.h>
@@ -54,33 +54,40 @@ int main(int argc, char** argv)
         return 2;
     }
     char message[VORNEL_MESSAGE_SIZE];
-    vornel_song* player = vornel_open(song, song_length, NULL, message, sizeof message);
-    if (player == NULL) {
+    vornel_song* song = vornel_open(block, block_length, NULL, message, sizeof message);
+    if (song == NULL) {
         fprintf(stderr, "render_song: %s\n", message);
         return 1;
+    }
+    if (message[0] != '\0') {
+        fprintf(stderr, "render_song: %s\n", message); /* a warning */
     }
     FILE* out = fopen(argv[1], "wb");
     if (out == NULL) {
         perror(argv[1]);
-        vornel_close(player);
+        vornel_close(song);
         return 1;
     }
 
     unsigned char header[44];
-    wav_header(header, vornel_length(player));
+    wav_header(header, vornel_length(song));
     int written = fwrite(header, 1, sizeof header, out) == sizeof header;
     int16_t samples[4096];
     unsigned char bytes[2 * 4096];
-    size_t count;
-    while (written && (count = vornel_render(player, samples, 4096)) > 0) {
-        for (size_t i = 0; i < count; ++i) {
+    ptrdiff_t count = 0;
+    while (written && (count = vornel_render(song, samples, 4096)) > 0) {
+        for (ptrdiff_t i = 0; i < count; ++i) {
             put16(bytes + 2 * i, (uint16_t)samples[i]);
         }
-        written = fwrite(bytes, 2, count, out) == count;
+        written = fwrite(bytes, 2, (size_t)count, out) == (size_t)count;
     }
-    vornel_close(player);
-    if (fclose(out) != 0 || !written) {
-        fprintf(stderr, "render_song: cannot write %s\n", argv[1]);
+    vornel_close(song);
+    if (fclose(out) != 0 || !written || count < 0) {
+        if (count < 0) {
+            fprintf(stderr, "render_song: %s\n", vornel_status_text((vornel_status)-count));
+        } else {
+            fprintf(stderr, "render_song: cannot write %s\n", argv[1]);
+        }
         remove(argv[1]);
         return 1;
     }

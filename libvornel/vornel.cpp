@@ -1,19 +1,26 @@
 // The C library (include/vornel/vornel.h) over the engine: a song read and
 // checked as the players read it, rendered by a song cursor into its
-// whole-song buffer, from which the caller's pieces are copied; a seek goes
-// on from the cursor's nearest resume point.
+// whole-song buffers, from which the caller's pieces are copied (16-bit)
+// or taken from the mix (float); a seek goes on from the cursor's nearest
+// resume point.
 #include "vornel/vornel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "sequencer/channel_mix.h"
 #include "sequencer/song_cursor.h"
+#include "song/file_kind.h"
 #include "song/line_text.h"
-#include "song/playable_song.h"
+#include "song/song_limits.h"
+#include "song/song_loader.h"
+#include "song/song_reader.h"
 
 struct vornel_song {
     std::unique_ptr<Song> song;
@@ -21,8 +28,12 @@ struct vornel_song {
     // The next sample to hand out; the cursor has rendered up to its
     // renderedTo(), never less.
     std::uint32_t position = 0;
-    // Set when rendering failed (memory): the song ends there.
+    // Set when rendering failed (memory): nothing is handed out until a
+    // seek succeeds.
     bool failed = false;
+    // The whole-song buffers hold no memory below this sample (see
+    // letGoBehind).
+    std::uint32_t released = 0;
 };
 
 namespace {
@@ -38,6 +49,22 @@ void report(vornel_status* status, vornel_status value, char* message, std::size
     }
     if (message != nullptr && size > 0) {
         LineText(message, size) << text;
+    }
+}
+
+// Why bytes that do not read as a song block are none: what they are
+// instead, when that can be told.
+void describeUnreadable(const std::uint8_t* block, std::size_t size, char* problem, std::size_t problemSize)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(block), size);
+    const std::string kind = otherFileKind(bytes);
+    LineText line(problem, problemSize);
+    if (!kind.empty()) {
+        line << kind.c_str() << ", not a song block";
+    } else if (size > 0 && looksLikeSongText(bytes)) {
+        line << "a song text, not a song block (vornel compile turns it into one)";
+    } else {
+        line << "the song block is cut short or holds an unknown node";
     }
 }
 
@@ -66,9 +93,120 @@ void renderUntil(vornel_song& song, std::uint32_t until)
     }
 }
 
+// What has been handed out is not needed again (a seek renders it anew),
+// so the whole-song buffers give its memory back to the system in steps of
+// a megabyte or so: an open song keeps in memory about what lies between
+// the sample handed out last and the rows rendered ahead, however long the
+// song. The buffers' address space still spans the whole song.
+void letGoBehind(vornel_song& song)
+{
+    constexpr std::uint32_t step = 1u << 18;  // samples
+    if (song.position < song.released + step) {
+        return;
+    }
+    song.cursor.releaseSamples(song.released, song.position);
+    song.released = song.position;
+}
+
+// The mix before the 16-bit conversion, scaled by the master volume.
+float floatSample(float mix, std::uint8_t masterVolume)
+{
+    return static_cast<float>(static_cast<double>(mix) * static_cast<double>(masterVolume) / 255.0);
+}
+
+// Makes the song render stereo sides from its place on: the song again,
+// now in stereo, from its start to the row of its place. Throws
+// std::bad_alloc when there is no room for the sides; the song is then
+// back to mono (whose memory is free again).
+void startStereo(vornel_song& song)
+{
+    SongCursor& cursor = song.cursor;
+    cursor.setStereo(true);
+    try {
+        cursor.start(*song.song);
+    } catch (const std::bad_alloc&) {
+        cursor.setStereo(false);
+        cursor.start(*song.song);
+        throw;
+    }
+    cursor.seek(song.position / cursor.timeline().rowSamples());
+}
+
+// Copies `given` frames from the song's place into `out`.
+void handOut(const vornel_song& song, void* out, std::size_t given, vornel_format format, int channels)
+{
+    const Sequencer& sequencer = song.cursor.sequencer();
+    const std::uint8_t volume = song.song->masterVolume;
+    const std::uint32_t at = song.position;
+    if (channels == 1 && format == VORNEL_FORMAT_INT16) {
+        std::memcpy(out, song.cursor.samples() + at, given * sizeof(std::int16_t));
+    } else if (channels == 1) {
+        float* samples = static_cast<float*>(out);
+        for (std::size_t i = 0; i < given; ++i) {
+            samples[i] = floatSample(sequencer.mixBuffer[at + i], volume);
+        }
+    } else if (format == VORNEL_FORMAT_INT16) {
+        auto* frames = static_cast<std::int16_t*>(out);
+        for (std::size_t i = 0; i < given; ++i) {
+            frames[2 * i] = sequencer.pcmLeft[at + i];
+            frames[2 * i + 1] = sequencer.pcmRight[at + i];
+        }
+    } else {
+        float* frames = static_cast<float*>(out);
+        for (std::size_t i = 0; i < given; ++i) {
+            frames[2 * i] = floatSample(sequencer.mixLeft[at + i], volume);
+            frames[2 * i + 1] = floatSample(sequencer.mixRight[at + i], volume);
+        }
+    }
+}
+
+// Hands out up to `count` frames of the given format and channels; see
+// vornel_render_frames.
+ptrdiff_t render(vornel_song* song, void* out, std::size_t count, vornel_format format, int channels)
+{
+    const std::lock_guard<std::mutex> guard(engineLock);
+    if (song->failed) {
+        return -VORNEL_ERROR_MEMORY;
+    }
+    const std::uint32_t end = song->cursor.totalSamples();
+    const std::size_t wanted =
+        std::min<std::size_t>({count, static_cast<std::size_t>(PTRDIFF_MAX), std::size_t{end - song->position}});
+    const std::uint32_t until = song->position + static_cast<std::uint32_t>(wanted);
+    try {
+        if (channels == 2 && !song->cursor.stereo()) {
+            startStereo(*song);
+        }
+        renderUntil(*song, until);
+    } catch (const std::bad_alloc&) {
+        song->failed = true;
+    }
+    // Only whole rows count as rendered: a row cut short by the failure is
+    // never handed out.
+    const auto ready = static_cast<std::uint32_t>(std::min<std::uint64_t>(until, song->cursor.renderedTo()));
+    const bool sidesThere = channels == 1 || song->cursor.stereo();
+    const std::size_t given = ready > song->position && sidesThere ? ready - song->position : 0;
+    handOut(*song, out, given, format, channels);
+    song->position += static_cast<std::uint32_t>(given);
+    letGoBehind(*song);
+    if (given == 0 && song->failed) {
+        return -VORNEL_ERROR_MEMORY;
+    }
+    return static_cast<ptrdiff_t>(given);
+}
+
 }  // namespace
 
 extern "C" {
+
+uint32_t vornel_version(void)
+{
+    return VORNEL_VERSION_NUMBER;
+}
+
+const char* vornel_version_string(void)
+{
+    return VORNEL_VERSION_STRING;
+}
 
 vornel_song* vornel_open(const void* block, size_t size, vornel_status* status, char* message, size_t message_size)
 {
@@ -79,14 +217,17 @@ vornel_song* vornel_open(const void* block, size_t size, vornel_status* status, 
     }
     const std::lock_guard<std::mutex> guard(engineLock);
     try {
-        SongRefusal refusal = SongRefusal::none;
+        const auto* bytes = static_cast<const std::uint8_t*>(block);
         char problem[VORNEL_MESSAGE_SIZE];
-        std::unique_ptr<Song> read = readPlayableSong(static_cast<const std::uint8_t*>(block),
-                                                      static_cast<std::uint32_t>(size), refusal, problem,
-                                                      sizeof problem);
+        SongReader reader(bytes, static_cast<std::uint32_t>(size));
+        std::unique_ptr<Song> read = readSong(reader);
         if (!read) {
-            report(status, refusal == SongRefusal::limits ? VORNEL_ERROR_LIMITS : VORNEL_ERROR_UNREADABLE, message,
-                   message_size, problem);
+            describeUnreadable(bytes, size, problem, sizeof problem);
+            report(status, VORNEL_ERROR_UNREADABLE, message, message_size, problem);
+            return nullptr;
+        }
+        if (!songMeetsLimits(*read, problem, sizeof problem)) {
+            report(status, VORNEL_ERROR_LIMITS, message, message_size, problem);
             return nullptr;
         }
         auto song = std::make_unique<vornel_song>();
@@ -95,7 +236,15 @@ vornel_song* vornel_open(const void* block, size_t size, vornel_status* status, 
         // two threads where the machine has two cores.
         song->cursor.setRenderThreads(Sequencer::machineRenderThreads());
         song->cursor.start(*song->song);
-        report(status, VORNEL_OK, message, message_size, "");
+        LineText warning(problem, sizeof problem);
+        if (reader.position < size) {
+            const std::uint64_t extra = size - reader.position;
+            warning << "warning: " << extra
+                    << (extra == 1 ? " byte follows the song block's last byte and is"
+                                   : " bytes follow the song block's last byte and are")
+                    << " not part of the song";
+        }
+        report(status, VORNEL_OK, message, message_size, problem);
         return song.release();
     } catch (const std::bad_alloc&) {
         report(status, VORNEL_ERROR_MEMORY, message, message_size, "not enough memory to open the song");
@@ -108,71 +257,58 @@ uint32_t vornel_length(const vornel_song* song)
     return song == nullptr ? 0 : song->cursor.totalSamples();
 }
 
-size_t vornel_render(vornel_song* song, int16_t* samples, size_t count)
+uint32_t vornel_length_rows(const vornel_song* song)
 {
-    if (song == nullptr || samples == nullptr) {
-        return 0;
-    }
-    const std::lock_guard<std::mutex> guard(engineLock);
-    const std::uint32_t end = song->cursor.totalSamples();
-    const std::size_t wanted = std::min<std::size_t>(count, end - song->position);
-    const std::uint32_t until = song->position + static_cast<std::uint32_t>(wanted);
-    try {
-        if (!song->failed) {
-            renderUntil(*song, until);
-        }
-    } catch (const std::bad_alloc&) {
-        song->failed = true;
-    }
-    const auto ready = static_cast<std::uint32_t>(std::min<std::uint64_t>(until, song->cursor.renderedTo()));
-    const std::size_t given = ready > song->position ? ready - song->position : 0;
-    std::memcpy(samples, song->cursor.samples() + song->position, given * sizeof(int16_t));
-    song->position += static_cast<std::uint32_t>(given);
-    return given;
+    return song == nullptr ? 0 : song->cursor.timeline().totalRows();
 }
 
-size_t vornel_render_stereo(vornel_song* song, int16_t* frames, size_t count)
+unsigned vornel_order_length(const vornel_song* song)
 {
-    if (song == nullptr || frames == nullptr) {
+    return song == nullptr ? 0 : song->cursor.timeline().entries();
+}
+
+unsigned vornel_order_rows(const vornel_song* song, unsigned order)
+{
+    if (song == nullptr || order >= song->cursor.timeline().entries()) {
         return 0;
     }
-    const std::lock_guard<std::mutex> guard(engineLock);
-    SongCursor& cursor = song->cursor;
-    const std::uint32_t end = cursor.totalSamples();
-    const std::size_t wanted = std::min<std::size_t>(count, end - song->position);
-    const std::uint32_t until = song->position + static_cast<std::uint32_t>(wanted);
-    try {
-        if (!cursor.stereo() && !song->failed) {
-            // The sides from here on: the song again, now in stereo, from its
-            // start to the row of its place.
-            cursor.setStereo(true);
-            try {
-                cursor.start(*song->song);
-            } catch (const std::bad_alloc&) {
-                // No room for the sides: back to the mono song (whose
-                // memory is free again), ended until a seek.
-                cursor.setStereo(false);
-                cursor.start(*song->song);
-                throw;
-            }
-            cursor.seek(song->position / cursor.timeline().rowSamples());
-        }
-        if (!song->failed) {
-            renderUntil(*song, until);
-        }
-    } catch (const std::bad_alloc&) {
-        song->failed = true;
+    return song->cursor.timeline().rowsOf(order);
+}
+
+vornel_status vornel_get_position(const vornel_song* song, vornel_position* position)
+{
+    if (song == nullptr || position == nullptr) {
+        return VORNEL_ERROR_ARGUMENT;
     }
-    const auto ready = static_cast<std::uint32_t>(std::min<std::uint64_t>(until, cursor.renderedTo()));
-    const std::size_t given = ready > song->position && cursor.stereo() ? ready - song->position : 0;
-    const std::int16_t* left = cursor.leftSamples() + song->position;
-    const std::int16_t* right = cursor.rightSamples() + song->position;
-    for (std::size_t i = 0; i < given; ++i) {
-        frames[2 * i] = left[i];
-        frames[2 * i + 1] = right[i];
+    const SongTimeline& timeline = song->cursor.timeline();
+    const SongPosition at = song->position < song->cursor.totalSamples() ? timeline.positionAt(song->position)
+                                                                         : SongPosition{timeline.entries(), 0};
+    *position = vornel_position{at.entry, at.row, song->position};
+    return VORNEL_OK;
+}
+
+ptrdiff_t vornel_render_frames(vornel_song* song, void* frames, size_t count, vornel_format format, int channels)
+{
+    if (song == nullptr || frames == nullptr || (format != VORNEL_FORMAT_INT16 && format != VORNEL_FORMAT_FLOAT) ||
+        (channels != 1 && channels != 2)) {
+        return -VORNEL_ERROR_ARGUMENT;
     }
-    song->position += static_cast<std::uint32_t>(given);
-    return given;
+    return render(song, frames, count, format, channels);
+}
+
+ptrdiff_t vornel_render(vornel_song* song, int16_t* samples, size_t count)
+{
+    return vornel_render_frames(song, samples, count, VORNEL_FORMAT_INT16, 1);
+}
+
+ptrdiff_t vornel_render_float(vornel_song* song, float* samples, size_t count)
+{
+    return vornel_render_frames(song, samples, count, VORNEL_FORMAT_FLOAT, 1);
+}
+
+ptrdiff_t vornel_render_stereo(vornel_song* song, int16_t* frames, size_t count)
+{
+    return vornel_render_frames(song, frames, count, VORNEL_FORMAT_INT16, 2);
 }
 
 vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
@@ -183,12 +319,16 @@ vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
     }
     const std::lock_guard<std::mutex> guard(engineLock);
     try {
-        song->failed = false;
+        // Failed until the cursor stands at the place, every part of its
+        // state restored.
+        song->failed = true;
         SongCursor& cursor = song->cursor;
         cursor.seek(cursor.timeline().rowOf(SongPosition{order, row}));
         song->position = static_cast<std::uint32_t>(cursor.renderedTo());
+        // Rendered anew from there on: memory again until handed out.
+        song->released = std::min(song->released, static_cast<std::uint32_t>(cursor.renderedFrom()));
+        song->failed = false;
     } catch (const std::bad_alloc&) {
-        song->failed = true;
         return VORNEL_ERROR_MEMORY;
     }
     return VORNEL_OK;
@@ -223,6 +363,8 @@ const char* vornel_status_text(vornel_status status)
         return "not enough memory";
     case VORNEL_ERROR_ARGUMENT:
         return "an argument is out of range";
+    case VORNEL_ERROR_UNSUPPORTED:
+        return "a form of output this version does not render";
     }
     return "unknown status";
 }

@@ -10,7 +10,11 @@
 #                objects without the link-time optimiser)
 #   xz -9e       the stripped program compressed, as a stand-in for an
 #                executable packer
-# as a Markdown table (README.md shows it). Builds what is missing or out
+# as a Markdown table (README.md shows it); then the library's example
+# programs (examples/), built against build/'s libraries installed into a
+# scratch prefix, with the shipped song: render_song (libvornel.a, linked
+# with --gc-sections) and play_song_tiny (libvornel_tiny.a, size first).
+# Builds what is missing or out
 # of date in build/, build-windows/, build-tiny/ and build-windows-tiny/
 # (the cross and size-first builds take their tools from build/);
 # --no-build measures what is there.
@@ -42,7 +46,8 @@ if [ "$build" = 1 ]; then
       cmake -S . -B "$dir" -G Ninja $options -DVORNEL_HOST_TOOLS=build >/dev/null
     fi
     if [ "$dir" = build ]; then
-      nice cmake --build "$dir" -j "$jobs" --target vornel_player vornel_quiet vornel_embed >/dev/null
+      nice cmake --build "$dir" -j "$jobs" --target vornel_player vornel_quiet vornel_embed vornel libvornel \
+        libvornel_tiny >/dev/null
     else
       nice cmake --build "$dir" -j "$jobs" --target vornel_player vornel_quiet >/dev/null
     fi
@@ -121,3 +126,24 @@ for entry in "${builds[@]}"; do
     echo "| $program | $kind | $system | $bytes | $stripped | $engine | $packed |"
   done
 done
+
+# The library's examples, Linux.
+echo
+echo "| program | library | system | bytes | stripped | xz -9e |"
+echo "|---|---|---|--:|--:|--:|"
+if [ -f build/libvornel/libvornel.a ] && [ -f build/libvornel/libvornel_tiny.a ] && [ -x build/tools/vornel ]; then
+  cmake --install build --prefix "$work/prefix" >/dev/null
+  mkdir "$work/song"
+  build/tools/vornel compile --format c --name block data/song.bin "$work/song/song.h" 2>/dev/null
+  cmake -S examples -B "$work/examples" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" -DSONG_DIR="$work/song" >/dev/null
+  cmake --build "$work/examples" >/dev/null
+  for entry in render_song:libvornel.a play_song_tiny:libvornel_tiny.a; do
+    IFS=: read -r program library <<<"$entry"
+    file="$work/examples/$program"
+    strip -o "$work/stripped" "$file"
+    echo "| $program | $library | Linux | $(stat -c %s "$file") | $(stat -c %s "$work/stripped") |" \
+      "$(xz -9e -c "$work/stripped" | wc -c) |"
+  done
+else
+  echo "| render_song, play_song_tiny | | Linux | (not built) | | |"
+fi

@@ -106,11 +106,11 @@ void ResumePoint::restore(Sequencer& sequencer, SongPosition position) const
     sequencer.copyPosition = sample_;
 
     for (std::size_t ch = 0; ch < channelCount; ++ch) {
-        sequencer.instances[ch].reset(instances_[ch] ? instances_[ch]->cloneTree() : nullptr);
+        sequencer.instances[ch].reset(instances_[ch] ? instances_[ch]->cloneTreeOrFail() : nullptr);
         copyState(states_[ch], sequencer.states[ch]);
         ReleaseVoice& voice = sequencer.releaseVoices[ch];
         const Fading& fading = releases_[ch];
-        voice.instance.reset(fading.instance ? fading.instance->cloneTree() : nullptr);
+        voice.instance.reset(fading.instance ? fading.instance->cloneTreeOrFail() : nullptr);
         voice.state = fading.state;
         voice.fadeRemaining = fading.fadeRemaining;
         sequencer.mutes[ch] = mutes_[ch];

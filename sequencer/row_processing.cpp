@@ -69,7 +69,7 @@ void Sequencer::triggerNote(int channel, int note, int instrumentNumber)
         return;
     }
     InstrumentTree& instance = instances[channel];
-    instance.reset(prototype->cloneTree());
+    instance.reset(prototype->cloneTreeOrFail());
     if (!instance) {
         return;
     }

@@ -163,7 +163,7 @@ void Sequencer::retrigger(int channel, std::vector<InstrumentTree>* cutOff, cons
     NoteState& state = states[channel];
     InstrumentTree& instance = instances[channel];
     if (instance) {
-        InstrumentTree copy((copyOf != nullptr ? copyOf : instance.get())->cloneTree());
+        InstrumentTree copy((copyOf != nullptr ? copyOf : instance.get())->cloneTreeOrFail());
         moveToRelease(channel, cutOff);
         instance = std::move(copy);
         if (instance) {

@@ -67,6 +67,7 @@ bool SongCursor::scout(std::uint32_t rows)
 
 void SongCursor::restore(const ResumePoint& point)
 {
+    more_ = false;  // until the point is restored whole (see more_)
     point.restore(sequencer_, timeline_->positionOfRow(point.row()));
     applyMixAtOnce(mix_, sequencer_);
     noise_ = point.noise();
@@ -107,6 +108,12 @@ bool SongCursor::seekStep(std::uint32_t row, std::uint32_t rows)
         moveBefore(row);
     }
     return nextRow_ >= row;
+}
+
+void SongCursor::releaseSamples(std::uint32_t from, std::uint32_t to)
+{
+    releasePages(sequencer_.mixBuffer, from, to);
+    releasePages(sequencer_.pcmBuffer, from, to);
 }
 
 bool SongCursor::chaseStep(const SongTimeline& playing, std::uint64_t heard, std::uint32_t rows)

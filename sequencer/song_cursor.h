@@ -108,6 +108,11 @@ public:
     std::uint64_t renderedFrom() const { return renderedFrom_; }
     std::uint64_t renderedTo() const { return sequencer_.copyPosition; }
     std::uint32_t totalSamples() const { return output_.sampleCount; }
+    // Gives the memory of samples [from, to) of both whole-song buffers back
+    // to the system (releasePages): a caller that has taken them, and reads
+    // none of them again before a jump renders them anew, keeps only what
+    // is still to come in memory.
+    void releaseSamples(std::uint32_t from, std::uint32_t to);
 
     const ResumeTrail& resumePoints() const { return *trail_; }
     // Rows rendered since the cursor was made, silent ones included.

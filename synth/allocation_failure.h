@@ -16,3 +16,12 @@
     std::__throw_bad_alloc();
 #endif
 }
+
+// Whether an allocation that fails reaches the caller (std::bad_alloc, or
+// libvornel_tiny.a's way back to the library call it was made in) rather
+// than a null that the engine goes on with.
+#if defined(__cpp_exceptions) || defined(VORNEL_TINY_LIBRARY)
+#define VORNEL_ALLOCATION_FAILS 1
+#else
+#define VORNEL_ALLOCATION_FAILS 0
+#endif

@@ -7,6 +7,7 @@
 #include "synth/block.h"
 #endif
 
+#include "synth/allocation_failure.h"
 #include "synth/envelopes.h"
 #include "synth/oscillator.h"
 #include "synth/simple_nodes.h"
@@ -144,6 +145,17 @@ Instrument* Instrument::cloneTree() const
     return copy;
 }
 
+#if VORNEL_ALLOCATION_FAILS
+Instrument* Instrument::cloneTreeOrFail() const
+{
+    Instrument* copy = cloneTree();
+    if (copy == nullptr) {
+        failAllocation();
+    }
+    return copy;
+}
+#endif
+
 void Instrument::resetTree()
 {
     for (Instrument* child : inputs) {
@@ -159,7 +171,13 @@ namespace {
 template <class Node>
 Instrument* makeNode()
 {
+#if VORNEL_ALLOCATION_FAILS
+    // Memory running out is failAllocation(), told apart from a type code
+    // that names no node.
+    return new Node();
+#else
     return new (std::nothrow) Node();
+#endif
 }
 
 Instrument* makeNodeOfKind(std::uint32_t typeCode)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "synth/allocation_failure.h"
 #include "synth/block_switch.h"
 #include "synth/note_signals.h"
 
@@ -64,6 +65,14 @@ public:
 
     // Deep copy: shares no node with this tree. Null when memory runs out.
     Instrument* cloneTree() const;
+    // The same for a copy that must be made, as a note's: a missing copy
+    // would play as silence. When memory runs out, failAllocation() (null
+    // where that does not reach the caller: the size-first players).
+#if VORNEL_ALLOCATION_FAILS
+    Instrument* cloneTreeOrFail() const;
+#else
+    Instrument* cloneTreeOrFail() const { return cloneTree(); }
+#endif
     // Resets the inputs' subtrees in index order, children first, then
     // this node.
     void resetTree();
@@ -100,7 +109,8 @@ bool treeRendersBlocks(const Instrument& root);
 #endif
 
 // The node for a song type code (1 to 11) with empty inputs and zeroed
-// parameters; null for 0, for codes above 11 and when memory runs out.
+// parameters; null for 0 and for codes above 11. When memory runs out,
+// failAllocation() (null where that does not reach the caller).
 Instrument* createInstrument(std::uint32_t typeCode);
 
 // Type codes of the node kinds.

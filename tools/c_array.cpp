@@ -1,6 +1,7 @@
 #include "tools/c_array.h"
 
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -46,17 +47,67 @@ std::string songBlockAsC(const std::vector<std::uint8_t>& block, const std::stri
 
 std::string cArrayName(const std::string& outputPath)
 {
+    const std::string prefix = "vornel_song_";
     if (outputPath == "-") {
-        return "song";
+        return prefix + "block";
     }
     std::string file = outputPath.substr(outputPath.find_last_of("/\\") + 1);
     file = file.substr(0, file.find('.'));
-    std::string name;
+    // Every other character (a byte of a non-ASCII one too) becomes '_', and
+    // a run of them one: a C++ name may not hold "__".
+    std::string name = prefix;
     for (char c : file) {
-        name += isNameCharacter(c) ? c : '_';
+        const char kept = isNameCharacter(c) ? c : '_';
+        if (kept != '_' || name.back() != '_') {
+            name += kept;
+        }
     }
+    // Nor may IDENT_length.
+    while (name.size() > prefix.size() && name.back() == '_') {
+        name.pop_back();
+    }
+    if (name == prefix) {
+        return prefix + "block";
+    }
+    return name;
+}
+
+std::string cNameProblem(const std::string& name)
+{
+    // The keywords of C (up to C23) and C++ (up to C++20).
+    static const std::set<std::string> keywords = {
+        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+        "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
+        "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default",
+        "delete", "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float",
+        "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not",
+        "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
+        "reinterpret_cast", "requires", "restrict", "return", "short", "signed", "sizeof", "static",
+        "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local", "throw", "true",
+        "try", "typedef", "typeid", "typename", "typeof", "typeof_unqual", "union", "unsigned", "using",
+        "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
     if (name.empty()) {
-        return "song";
+        return "an empty name";
     }
-    return name[0] >= '0' && name[0] <= '9' ? "_" + name : name;
+    if (name[0] >= '0' && name[0] <= '9') {
+        return "a C name cannot begin with a digit";
+    }
+    for (char c : name) {
+        if (!isNameCharacter(c)) {
+            return "a C name holds only the letters A to Z and a to z, digits and '_'";
+        }
+    }
+    if (name[0] == '_' || name.find("__") != std::string::npos) {
+        return "names that begin with '_' or hold \"__\" are reserved for the compiler and its library";
+    }
+    if (name.back() == '_') {
+        return "a name that ends in '_' makes IDENT_length hold \"__\", which C++ reserves";
+    }
+    if (keywords.count(name) != 0) {
+        return "'" + name + "' is a keyword of C or C++";
+    }
+    if (name.rfind("vornel_", 0) == 0 && name.rfind("vornel_song_", 0) != 0) {
+        return "names that begin with \"vornel_\" are the library's (\"vornel_song_\" ones are free)";
+    }
+    return {};
 }

@@ -16,13 +16,23 @@ struct CompileArguments {
     std::string out;
     bool ignoreLimits = false;
     std::string format = "block";
+    std::string name;
     bool force = false;
 };
 
 int compile(const CompileArguments& arguments)
 {
-    LoadedSong input;
     std::string error;
+    if (!arguments.name.empty() && arguments.format != "c") {
+        std::cerr << "vornel compile: --name names the C array; it goes with --format c\n";
+        return 2;
+    }
+    const std::string arrayName = arguments.name.empty() ? cArrayName(arguments.out) : arguments.name;
+    if (const std::string problem = cNameProblem(arrayName); arguments.format == "c" && !problem.empty()) {
+        std::cerr << "vornel compile: --name " << arrayName << ": " << problem << '\n';
+        return 2;
+    }
+    LoadedSong input;
     const bool loaded = arguments.ignoreLimits ? loadSongFile(arguments.song, input, error, &toolLibrary())
                                                : loadPlayableSongFile(arguments.song, input, error, &toolLibrary());
     if (!loaded) {
@@ -37,7 +47,7 @@ int compile(const CompileArguments& arguments)
     }
     const std::vector<std::uint8_t> block = encodeBlock(input.records);
     const std::string source =
-        arguments.format == "c" ? songBlockAsC(block, input.name, cArrayName(arguments.out)) : std::string();
+        arguments.format == "c" ? songBlockAsC(block, input.name, arrayName) : std::string();
     const std::string_view bytes = arguments.format == "c"
                                        ? std::string_view(source)
                                        : std::string_view(reinterpret_cast<const char*>(block.data()), block.size());
@@ -60,8 +70,11 @@ void addCompileCommand(CLI::App& app, int& status)
                       "Write the block even if the song breaks the limits a player needs");
     command->add_option("--format", arguments.format,
                         "block (the default), or c: the block as a C array for a program to #include, "
-                        "named after OUT's file name")
+                        "named vornel_song_ and OUT's file name unless --name is given")
         ->check(CLI::IsMember({"block", "c"}));
+    command->add_option("--name", arguments.name,
+                        "With --format c: the C array's name IDENT (IDENT_length holds its length)")
+        ->type_name("IDENT");
     addForceFlag(*command, arguments.force);
     command->footer("The block is written whole or not at all, and never over the song text read nor "
                     "over another file that holds text, unless --force is given. A song that breaks the "

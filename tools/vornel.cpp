@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     CLI::App app{"vornel: start, compile, inspect, render and play vornel songs, and bring them from and to MIDI files.\n"
                  "A SONG is a song block or a song text; - means standard input or output."};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "vornel " VORNEL_TOOL_VERSION, "Print the version and exit");
     // Options begin with '-' everywhere: on Windows a path such as
     // /tmp/song.wav is a path, not an option.
     app.allow_windows_style_options(false);

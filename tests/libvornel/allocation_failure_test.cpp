@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <thread>
@@ -30,6 +31,16 @@ thread_local long allocationsBeforeFailure = -1;
 
 void failAllocation(long after) { allocationsBeforeFailure = after; }
 
+// Every how many allocations of this thread one fails; 0 for none.
+thread_local long failingPeriod = 0;
+thread_local long allocationsCounted = 0;
+
+void failEvery(long period)
+{
+    failingPeriod = period;
+    allocationsCounted = 0;
+}
+
 // The thread whose next allocation is not to fail when set: the next
 // allocation of any other thread fails.
 std::atomic<bool> failOnAnotherThread{false};
@@ -43,6 +54,9 @@ bool failsNow()
 {
     if (failOnAnotherThread.load() && std::this_thread::get_id() != sparedThread &&
         failOnAnotherThread.exchange(false)) {
+        return true;
+    }
+    if (failingPeriod > 0 && ++allocationsCounted % failingPeriod == 0) {
         return true;
     }
     if (allocationsBeforeFailure == 0) {
@@ -134,11 +148,12 @@ std::vector<std::int16_t> renderRest(vornel_song* song, std::size_t count, long 
     std::size_t done = 0;
     failAllocation(failAfter);
     while (done < count) {
-        const std::size_t got = vornel_render(song, samples.data() + done, std::min<std::size_t>(1000, count - done));
-        if (got == 0) {
+        const ptrdiff_t got = vornel_render(song, samples.data() + done, std::min<std::size_t>(1000, count - done));
+        if (got <= 0) {
+            EXPECT_TRUE(got == 0 || got == -VORNEL_ERROR_MEMORY) << got;
             break;
         }
-        done += got;
+        done += static_cast<std::size_t>(got);
     }
     if (failed != nullptr) {
         *failed = failAfter >= 0 && allocationsBeforeFailure == -1;
@@ -169,13 +184,18 @@ TEST(VornelLibraryOutOfMemory, AfterAFailedRenderOnlyASeekGoesOnAndItGoesOnExact
             vornel_song* song = vornel_open(block.data(), block.size(), nullptr, nullptr, 0);
             ASSERT_NE(song, nullptr);
             std::vector<std::int16_t> first(samplesPerRow);
-            ASSERT_EQ(vornel_render(song, first.data(), first.size()), first.size());
+            ASSERT_EQ(vornel_render(song, first.data(), first.size()), static_cast<ptrdiff_t>(first.size()));
             bool failed = false;
             const std::vector<std::int16_t> beforeFailure = renderRest(song, whole.size(), after, &failed);
+            EXPECT_EQ(beforeFailure, std::vector<std::int16_t>(whole.begin() + samplesPerRow,
+                                                               whole.begin() + samplesPerRow +
+                                                                   static_cast<std::ptrdiff_t>(beforeFailure.size())))
+                << "handed out before the failure " << after;
             if (failed && samplesPerRow + beforeFailure.size() < whole.size()) {
                 failures += 1;
                 std::int16_t spare = 0;
-                EXPECT_EQ(vornel_render(song, &spare, 1), 0u) << "rendered on after the failure " << after;
+                EXPECT_EQ(vornel_render(song, &spare, 1), -VORNEL_ERROR_MEMORY)
+                    << "rendered on after the failure " << after;
             }
             ASSERT_EQ(vornel_seek(song, place.order, place.row), VORNEL_OK);
             const std::size_t from = std::size_t{place.songRow} * samplesPerRow;
@@ -223,9 +243,105 @@ TEST(VornelLibraryOutOfMemory, AFailureOnTheHelperThreadEndsTheRenderAsOneOnTheC
     const bool failed = !failOnAnotherThread.exchange(false);
     ASSERT_TRUE(failed) << "the helper thread allocated nothing";
     EXPECT_LT(beforeFailure.size(), whole.size());
+    EXPECT_EQ(beforeFailure, std::vector<std::int16_t>(whole.begin(),
+                                                       whole.begin() + static_cast<std::ptrdiff_t>(beforeFailure.size())));
     std::int16_t spare = 0;
-    EXPECT_EQ(vornel_render(song, &spare, 1), 0u) << "rendered on after the helper's failure";
+    EXPECT_EQ(vornel_render(song, &spare, 1), -VORNEL_ERROR_MEMORY) << "rendered on after the helper's failure";
     ASSERT_EQ(vornel_seek(song, 0, 0), VORNEL_OK);
     EXPECT_EQ(renderRest(song, whole.size()), whole);
     vornel_close(song);
+}
+
+TEST(VornelLibraryOutOfMemory, WithEveryNthAllocationFailingNoWrongSampleLeavesTheLibrary)
+{
+    // Songs of many notes, retriggers and fades, so that rows allocate.
+    const auto block = blockFromText(threePatterns);
+    SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
+    const auto read = readSong(reader);
+    restartRandom();
+    Sequencer sequencer;
+    const RenderOutput output = sequencer.start(*read);
+    while (stepRow(sequencer, output.samples, output)) {
+    }
+    const std::vector<std::int16_t> whole(output.samples, output.samples + output.sampleCount);
+    std::vector<float> wholeFloat(whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        wholeFloat[i] = static_cast<float>(static_cast<double>(sequencer.mixBuffer[i]) * read->masterVolume / 255.0);
+    }
+    // With short periods a row never gets rendered whole; with longer ones
+    // the song is rendered through failures to its end.
+    int failuresMet = 0;
+    int completedThroughFailures = 0;
+    for (long period : {30L, 45L, 150L}) {
+        // However this round ends, the allocations after it succeed.
+        struct StopFailing {
+            ~StopFailing() { failEvery(0); }
+        } stopFailing;
+        // Opening takes more allocations than most periods: it is refused
+        // for memory, or opens.
+        failEvery(period);
+        vornel_status status = VORNEL_OK;
+        vornel_song* song = vornel_open(block.data(), block.size(), &status, nullptr, 0);
+        EXPECT_EQ(status, song != nullptr ? VORNEL_OK : VORNEL_ERROR_MEMORY) << "every " << period;
+        failEvery(0);
+        if (song == nullptr) {
+            song = vornel_open(block.data(), block.size(), nullptr, nullptr, 0);
+            ASSERT_NE(song, nullptr);
+        }
+        failEvery(period);
+        // The samples handed out, each held to the whole render's; after a
+        // failure, a seek to the row of the next sample (tried until it
+        // succeeds), and on from there.
+        std::uint32_t at = 0;
+        int failures = 0;
+        for (int call = 0; call < 400 && at < whole.size(); ++call) {
+            std::int16_t samples[1000];
+            float floats[1000];
+            const bool asFloat = call % 2 == 1;
+            const ptrdiff_t got = asFloat ? vornel_render_float(song, floats, 1000) : vornel_render(song, samples, 1000);
+            if (got > 0) {
+                for (ptrdiff_t i = 0; i < got; ++i) {
+                    if (asFloat) {
+                        ASSERT_EQ(std::memcmp(&floats[i], &wholeFloat[at + i], sizeof(float)), 0)
+                            << "float sample " << at + i << ", every " << period;
+                    } else {
+                        ASSERT_EQ(samples[i], whole[at + i]) << "sample " << at + i << ", every " << period;
+                    }
+                }
+                at += static_cast<std::uint32_t>(got);
+                continue;
+            }
+            ASSERT_EQ(got, -VORNEL_ERROR_MEMORY) << "the song ended early, every " << period;
+            failures += 1;
+            const std::uint32_t row = at / samplesPerRow;
+            // The order 0 1 2 1 of patterns of 4, 3 and 2 rows.
+            const unsigned firstRows[] = {0, 4, 7, 9, 12};
+            unsigned entry = 0;
+            while (firstRows[entry + 1] <= row) {
+                ++entry;
+            }
+            vornel_status seek = VORNEL_ERROR_MEMORY;
+            for (int attempt = 0; attempt < 20 && seek != VORNEL_OK; ++attempt) {
+                seek = vornel_seek(song, entry, row - firstRows[entry]);
+                ASSERT_TRUE(seek == VORNEL_OK || seek == VORNEL_ERROR_MEMORY) << seek;
+                if (seek != VORNEL_OK) {
+                    std::int16_t spare = 0;
+                    EXPECT_EQ(vornel_render(song, &spare, 1), -VORNEL_ERROR_MEMORY) << "after a failed seek";
+                }
+            }
+            if (seek != VORNEL_OK) {
+                break;
+            }
+            vornel_position position{};
+            ASSERT_EQ(vornel_get_position(song, &position), VORNEL_OK);
+            at = position.sample;
+            ASSERT_EQ(at, row * samplesPerRow);
+        }
+        failEvery(0);
+        vornel_close(song);
+        failuresMet += failures;
+        completedThroughFailures += at == whole.size() && failures > 0 ? 1 : 0;
+    }
+    EXPECT_GT(failuresMet, 20);
+    EXPECT_GT(completedThroughFailures, 0);
 }

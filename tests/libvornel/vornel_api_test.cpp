@@ -67,11 +67,12 @@ struct OpenSong {
         std::vector<std::int16_t> samples(count);
         std::size_t done = 0;
         while (done < count) {
-            const std::size_t got = vornel_render(song, samples.data() + done, std::min(piece, count - done));
-            if (got == 0) {
+            const ptrdiff_t got = vornel_render(song, samples.data() + done, std::min(piece, count - done));
+            if (got <= 0) {
+                EXPECT_EQ(got, 0) << vornel_status_text(static_cast<vornel_status>(-got));
                 break;
             }
-            done += got;
+            done += static_cast<std::size_t>(got);
         }
         samples.resize(done);
         return samples;
@@ -93,6 +94,9 @@ TEST(VornelLibrary, OpensASongOrSaysWhyNot)
     const auto good = blockFromText(threePatterns);
     const auto cut = std::vector<std::uint8_t>(good.begin(), good.begin() + 40);
     const auto tempo0 = blockFromText(withTempo(threePatterns, "tempo 0  "));
+    const std::string_view wav("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24);
+    auto trailing = good;
+    trailing.insert(trailing.end(), {0, 7, 0xff});
     struct Case {
         const char* name;
         const void* block;
@@ -105,6 +109,12 @@ TEST(VornelLibrary, OpensASongOrSaysWhyNot)
         {"a block cut short", cut.data(), cut.size(), VORNEL_ERROR_UNREADABLE, "cut short"},
         {"tempo 0", tempo0.data(), tempo0.size(), VORNEL_ERROR_LIMITS, "tempo is 0"},
         {"no block", nullptr, 10, VORNEL_ERROR_ARGUMENT, "no song block"},
+        {"a song text", threePatterns.data(), threePatterns.size(), VORNEL_ERROR_UNREADABLE,
+         "a song text, not a song block"},
+        {"a WAV file", wav.data(), wav.size(), VORNEL_ERROR_UNREADABLE, "a WAV file, not a song block"},
+        {"bytes after the block", trailing.data(), trailing.size(), VORNEL_OK,
+         "warning: 3 bytes follow the song block's last byte"},
+        {"nothing", good.data(), 0, VORNEL_ERROR_UNREADABLE, "cut short"},
     };
     for (const Case& c : cases) {
         vornel_status status = VORNEL_ERROR_MEMORY;
@@ -114,6 +124,13 @@ TEST(VornelLibrary, OpensASongOrSaysWhyNot)
         EXPECT_EQ(song != nullptr, c.status == VORNEL_OK) << c.name;
         EXPECT_NE(std::string(message).find(c.messagePart), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(std::strchr(message, '\n'), nullptr) << c.name;
+        if (*c.messagePart == '\0') {
+            EXPECT_STREQ(message, "") << c.name;
+        }
+        if (song != nullptr) {
+            OpenSong same(good);
+            EXPECT_EQ(vornel_length(song), vornel_length(same.song)) << c.name;
+        }
         vornel_close(song);
     }
     // A short buffer takes the message's start; no buffer and no status at
@@ -133,7 +150,7 @@ TEST(VornelLibrary, RendersTheEngineSamplesInPiecesOfAnySize)
         EXPECT_EQ(vornel_length(song.song), whole.size());
         EXPECT_EQ(song.render(whole.size() + 100, piece), whole) << "pieces of " << piece;
         std::int16_t more[4];
-        EXPECT_EQ(vornel_render(song.song, more, 4), 0u) << "after the end";
+        EXPECT_EQ(vornel_render(song.song, more, 4), 0) << "after the end";
     }
 }
 
@@ -227,11 +244,155 @@ TEST(VornelLibrary, NullSongsAreHarmless)
 {
     std::int16_t samples[4];
     EXPECT_EQ(vornel_length(nullptr), 0u);
-    EXPECT_EQ(vornel_render(nullptr, samples, 4), 0u);
+    EXPECT_EQ(vornel_length_rows(nullptr), 0u);
+    EXPECT_EQ(vornel_order_length(nullptr), 0u);
+    EXPECT_EQ(vornel_order_rows(nullptr, 0), 0u);
+    vornel_position position;
+    EXPECT_EQ(vornel_get_position(nullptr, &position), VORNEL_ERROR_ARGUMENT);
+    EXPECT_EQ(vornel_render(nullptr, samples, 4), -VORNEL_ERROR_ARGUMENT);
     EXPECT_EQ(vornel_seek(nullptr, 0, 0), VORNEL_ERROR_ARGUMENT);
     EXPECT_EQ(vornel_mute(nullptr, 1, 1), VORNEL_ERROR_ARGUMENT);
     vornel_close(nullptr);
     EXPECT_STRNE(vornel_status_text(VORNEL_ERROR_LIMITS), "");
+}
+
+TEST(VornelLibrary, TheVersionIsTheHeadersEverywhere)
+{
+    const std::string dotted = std::to_string(VORNEL_VERSION_MAJOR) + "." + std::to_string(VORNEL_VERSION_MINOR) +
+                               "." + std::to_string(VORNEL_VERSION_PATCH);
+    EXPECT_EQ(dotted, VORNEL_VERSION_STRING);
+    EXPECT_EQ(vornel_version(), static_cast<std::uint32_t>(VORNEL_VERSION_NUMBER));
+    EXPECT_EQ(vornel_version(),
+              static_cast<std::uint32_t>(VORNEL_VERSION_MAJOR * 10000 + VORNEL_VERSION_MINOR * 100 + VORNEL_VERSION_PATCH));
+    EXPECT_STREQ(vornel_version_string(), VORNEL_VERSION_STRING);
+    EXPECT_EQ(VORNEL_CHANNELS, channelCount);
+}
+
+TEST(VornelLibrary, EveryWrongRenderCallIsAnErrorAndNotTheEnd)
+{
+    const auto block = blockFromText(threePatterns);
+    OpenSong song(block);
+    std::int16_t samples[4];
+    float floats[4];
+    struct Case {
+        const char* name;
+        ptrdiff_t result;
+        ptrdiff_t expected;
+    };
+    const Case cases[] = {
+        {"no buffer", vornel_render(song.song, nullptr, 4), -VORNEL_ERROR_ARGUMENT},
+        {"no float buffer", vornel_render_float(song.song, nullptr, 4), -VORNEL_ERROR_ARGUMENT},
+        {"no buffer, no samples", vornel_render(song.song, nullptr, 0), -VORNEL_ERROR_ARGUMENT},
+        {"no song", vornel_render_float(nullptr, floats, 4), -VORNEL_ERROR_ARGUMENT},
+        {"three channels", vornel_render_frames(song.song, samples, 1, VORNEL_FORMAT_FLOAT, 3), -VORNEL_ERROR_ARGUMENT},
+        {"no channel", vornel_render_frames(song.song, samples, 1, VORNEL_FORMAT_FLOAT, 0), -VORNEL_ERROR_ARGUMENT},
+        {"a format that is none", vornel_render_frames(song.song, samples, 1, static_cast<vornel_format>(9), 1),
+         -VORNEL_ERROR_ARGUMENT},
+        {"no samples asked for", vornel_render(song.song, samples, 0), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result, c.expected) << c.name;
+    }
+    // None of them moved the song on.
+    vornel_position position{9, 9, 9};
+    ASSERT_EQ(vornel_get_position(song.song, &position), VORNEL_OK);
+    EXPECT_EQ(position.sample, 0u);
+    EXPECT_EQ(vornel_get_position(song.song, nullptr), VORNEL_ERROR_ARGUMENT);
+    EXPECT_STRNE(vornel_status_text(VORNEL_ERROR_UNSUPPORTED), "unknown status");
+    EXPECT_EQ(vornel_render_stereo(nullptr, samples, 2), -VORNEL_ERROR_ARGUMENT);
+    EXPECT_EQ(vornel_render_stereo(song.song, nullptr, 2), -VORNEL_ERROR_ARGUMENT);
+}
+
+TEST(VornelLibrary, FloatSamplesAreTheMixBeforeTheConversionInAnyMixOfCalls)
+{
+    // Loud enough that some 16-bit samples wrap, which the floats do not.
+    std::string loud(threePatterns);
+    loud.replace(loud.find("amplify gain=0.3"), 16, "amplify gain=9.0");
+    const auto block = blockFromText(loud);
+    SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
+    const auto song = readSong(reader);
+    restartRandom();
+    Sequencer sequencer;
+    const RenderOutput output = sequencer.start(*song);
+    while (stepRow(sequencer, output.samples, output)) {
+    }
+    std::vector<float> expected(output.sampleCount);
+    bool beyondFullScale = false;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const double mix = sequencer.mixBuffer[i];
+        expected[i] = static_cast<float>(mix * song->masterVolume / 255.0);
+        beyondFullScale = beyondFullScale || expected[i] > 1.0f || expected[i] < -1.0f;
+    }
+    ASSERT_TRUE(beyondFullScale);
+    const std::vector<std::int16_t> whole(output.samples, output.samples + output.sampleCount);
+
+    OpenSong open(block);
+    std::vector<float> floats(whole.size());
+    std::vector<std::int16_t> shorts(whole.size());
+    // Pieces of either kind, ending inside rows; each position is rendered
+    // once, by one of the calls.
+    std::size_t done = 0;
+    for (std::size_t turn = 0; done < whole.size(); ++turn) {
+        const std::size_t piece = std::min<std::size_t>(1000 + 333 * (turn % 5), whole.size() - done);
+        const ptrdiff_t got = turn % 2 == 0 ? vornel_render_float(open.song, floats.data() + done, piece)
+                                            : vornel_render(open.song, shorts.data() + done, piece);
+        ASSERT_EQ(got, static_cast<ptrdiff_t>(piece));
+        for (std::size_t i = done; i < done + piece; ++i) {
+            if (turn % 2 == 0) {
+                ASSERT_EQ(std::memcmp(&floats[i], &expected[i], sizeof(float)), 0) << "float sample " << i;
+            } else {
+                ASSERT_EQ(shorts[i], whole[i]) << "16-bit sample " << i;
+            }
+        }
+        done += piece;
+    }
+    EXPECT_EQ(vornel_render_float(open.song, floats.data(), 1), 0);
+}
+
+TEST(VornelLibrary, TellsWhereItStandsAndTheOrderListsRows)
+{
+    // The order 0 1 2 1 of patterns of 4, 3 and 2 rows.
+    const auto block = blockFromText(threePatterns);
+    OpenSong song(block);
+    EXPECT_EQ(vornel_order_length(song.song), 4u);
+    const unsigned rows[] = {4, 3, 2, 3};
+    for (unsigned entry = 0; entry < 4; ++entry) {
+        EXPECT_EQ(vornel_order_rows(song.song, entry), rows[entry]) << entry;
+    }
+    EXPECT_EQ(vornel_order_rows(song.song, 4), 0u);
+    EXPECT_EQ(vornel_length_rows(song.song), 12u);
+    EXPECT_EQ(vornel_length(song.song), 12 * samplesPerRow);
+    struct Step {
+        std::size_t render;  // samples rendered before looking
+        vornel_position expected;
+    };
+    const Step steps[] = {
+        {0, {0, 0, 0}},
+        {samplesPerRow - 1, {0, 0, samplesPerRow - 1}},
+        {1, {0, 1, samplesPerRow}},
+        {3 * samplesPerRow + 5, {1, 0, 4 * samplesPerRow + 5}},
+        {5 * samplesPerRow, {3, 0, 9 * samplesPerRow + 5}},
+        {3 * samplesPerRow, {4, 0, 12 * samplesPerRow}},  // the end
+    };
+    for (const Step& step : steps) {
+        song.render(step.render);
+        vornel_position position{};
+        ASSERT_EQ(vornel_get_position(song.song, &position), VORNEL_OK);
+        EXPECT_EQ(position.order, step.expected.order) << step.expected.sample;
+        EXPECT_EQ(position.row, step.expected.row) << step.expected.sample;
+        EXPECT_EQ(position.sample, step.expected.sample);
+    }
+    // A seek stands at the row's first sample; every entry and row the
+    // calls name is a place to seek to.
+    for (unsigned entry = 0; entry < vornel_order_length(song.song); ++entry) {
+        for (unsigned row = 0; row < vornel_order_rows(song.song, entry); ++row) {
+            ASSERT_EQ(vornel_seek(song.song, entry, row), VORNEL_OK);
+            vornel_position position{};
+            ASSERT_EQ(vornel_get_position(song.song, &position), VORNEL_OK);
+            EXPECT_EQ(position.order, entry);
+            EXPECT_EQ(position.row, row);
+        }
+    }
 }
 
 namespace {
@@ -284,16 +445,31 @@ TEST(VornelLibrary, RendersStereoFromAnyPlaceAsTheEngineDoes)
         song.render(monoFirst);
         std::vector<std::int16_t> frames(whole.size());
         std::size_t done = monoFirst;
-        while (std::size_t got = vornel_render_stereo(song.song, frames.data() + 2 * done, 777)) {
-            done += got;
+        while (const ptrdiff_t got = vornel_render_stereo(song.song, frames.data() + 2 * done, 777)) {
+            ASSERT_GT(got, 0);
+            done += static_cast<std::size_t>(got);
         }
         EXPECT_EQ(done, whole.size() / 2);
         EXPECT_EQ(slice(frames, 2 * monoFirst, whole.size()), slice(whole, 2 * monoFirst, whole.size()))
             << "stereo after " << monoFirst << " mono samples";
         ASSERT_EQ(vornel_seek(song.song, 2, 0), VORNEL_OK);
         std::vector<std::int16_t> fromSeek(2 * samplesPerRow);
-        EXPECT_EQ(vornel_render_stereo(song.song, fromSeek.data(), samplesPerRow), samplesPerRow);
+        EXPECT_EQ(vornel_render_stereo(song.song, fromSeek.data(), samplesPerRow),
+                  static_cast<ptrdiff_t>(samplesPerRow));
         EXPECT_EQ(fromSeek, slice(whole, 2 * 7 * samplesPerRow, 2 * samplesPerRow)) << "after a seek";
     }
-    EXPECT_EQ(vornel_render_stereo(nullptr, nullptr, 4), 0u);
+
+    // Float sides of a song without pan: each the mono float output.
+    const auto plain = blockFromText(threePatterns);
+    OpenSong mono(plain);
+    OpenSong sides(plain);
+    std::vector<float> monoFloats(samplesPerRow);
+    std::vector<float> sideFloats(2 * samplesPerRow);
+    ASSERT_EQ(vornel_render_float(mono.song, monoFloats.data(), samplesPerRow), static_cast<ptrdiff_t>(samplesPerRow));
+    ASSERT_EQ(vornel_render_frames(sides.song, sideFloats.data(), samplesPerRow, VORNEL_FORMAT_FLOAT, 2),
+              static_cast<ptrdiff_t>(samplesPerRow));
+    for (std::size_t i = 0; i < samplesPerRow; ++i) {
+        ASSERT_EQ(std::memcmp(&sideFloats[2 * i], &monoFloats[i], sizeof(float)), 0) << "left " << i;
+        ASSERT_EQ(std::memcmp(&sideFloats[2 * i + 1], &monoFloats[i], sizeof(float)), 0) << "right " << i;
+    }
 }
