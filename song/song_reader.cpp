@@ -157,29 +157,16 @@ std::unique_ptr<Pattern> readPattern(SongReader& reader)
 std::unique_ptr<Song> readSong(SongReader& reader)
 {
     auto song = std::make_unique<Song>();
-
-    song->instrumentCount = reader.readByte();
-    song->instruments.reserve(song->instrumentCount);
-    for (int i = 0; i < song->instrumentCount; ++i) {
-        song->instruments.push_back(readInstrument(reader));
-    }
-
-    song->patternCount = reader.readByte();
-    song->patterns.reserve(song->patternCount);
-    for (int i = 0; i < song->patternCount; ++i) {
-        song->patterns.push_back(readPattern(reader));
-    }
-
-    song->orderLength = reader.readByte();
-    song->order.resize(song->orderLength);
-    for (std::uint8_t& entry : song->order) {
-        entry = reader.readByte();
-    }
-
-    const std::uint8_t tempoLow = reader.readByte();
-    const std::uint8_t tempoHigh = reader.readByte();
-    song->tempo = static_cast<std::uint16_t>(tempoLow + 256 * tempoHigh);
-    song->masterVolume = reader.readByte();
+    SongTail tail = readSongLayout(
+        reader,
+        [&] { song->instruments.push_back(readInstrument(reader)); },
+        [&] { song->patterns.push_back(readPattern(reader)); });
+    song->instrumentCount = static_cast<std::uint8_t>(song->instruments.size());
+    song->patternCount = static_cast<std::uint8_t>(song->patterns.size());
+    song->order = std::move(tail.order);
+    song->orderLength = static_cast<std::uint8_t>(song->order.size());
+    song->tempo = tail.tempo;
+    song->masterVolume = tail.masterVolume;
 
     if (reader.failed) {
         return nullptr;  // destroying the song releases its trees and patterns

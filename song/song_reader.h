@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "song/node_kinds.h"
 #include "song/song.h"
@@ -123,6 +124,47 @@ void readStoredRows(SongReader& reader, std::size_t rowCount, ReadStored&& readS
             readStored(row);
         }
     }
+}
+
+// What a song block stores after its instruments and patterns, and where
+// each of its parts starts.
+struct SongTail {
+    std::vector<std::uint8_t> order;
+    std::uint16_t tempo = 0;
+    std::uint8_t masterVolume = 0;
+    std::uint32_t orderAt = 0;  // the order length byte
+    std::uint32_t tempoAt = 0;
+    std::uint32_t end = 0;  // bytes the song takes, without any trailing bytes
+};
+
+// Walks a song block in its stored order, the one walk every reader of
+// blocks takes: readInstrument() once for each instrument and
+// readPattern() once for each pattern, each reading its record at the
+// reader; then the order list, tempo and master volume, returned.
+template <class ReadInstrument, class ReadPattern>
+SongTail readSongLayout(SongReader& reader, ReadInstrument&& readInstrument, ReadPattern&& readPattern)
+{
+    const std::uint8_t instrumentCount = reader.readByte();
+    for (int i = 0; i < instrumentCount; ++i) {
+        readInstrument();
+    }
+    const std::uint8_t patternCount = reader.readByte();
+    for (int i = 0; i < patternCount; ++i) {
+        readPattern();
+    }
+    SongTail tail;
+    tail.orderAt = reader.position;
+    tail.order.resize(reader.readByte());
+    for (std::uint8_t& entry : tail.order) {
+        entry = reader.readByte();
+    }
+    tail.tempoAt = reader.position;
+    const std::uint8_t tempoLow = reader.readByte();
+    const std::uint8_t tempoHigh = reader.readByte();
+    tail.tempo = static_cast<std::uint16_t>(tempoLow + 256 * tempoHigh);
+    tail.masterVolume = reader.readByte();
+    tail.end = reader.position;
+    return tail;
 }
 
 // The record readers readSong is made of. readInstrument gives null for an

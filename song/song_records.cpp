@@ -112,28 +112,23 @@ bool decodeBlock(const std::uint8_t* block, std::uint32_t length, SongRecords& r
     SongRecords result;
     BlockOffsets where;
 
-    const std::uint8_t instrumentCount = reader.readByte();
-    for (int i = 0; i < instrumentCount; ++i) {
-        where.instruments.push_back(reader.position);
-        RecordBuild build{why};
-        result.instruments.push_back(readTree(reader, build));
-    }
-    const std::uint8_t patternCount = reader.readByte();
-    for (int i = 0; i < patternCount; ++i) {
-        where.patterns.push_back(reader.position);
-        result.patterns.push_back(decodePattern(reader));
-    }
-    where.order = reader.position;
-    result.order.resize(reader.readByte());
-    for (std::uint8_t& entry : result.order) {
-        entry = reader.readByte();
-    }
-    where.tempo = reader.position;
-    const std::uint8_t tempoLow = reader.readByte();
-    const std::uint8_t tempoHigh = reader.readByte();
-    result.tempo = static_cast<std::uint16_t>(tempoLow + 256 * tempoHigh);
-    result.masterVolume = reader.readByte();
-    where.size = reader.position;
+    SongTail tail = readSongLayout(
+        reader,
+        [&] {
+            where.instruments.push_back(reader.position);
+            RecordBuild build{why};
+            result.instruments.push_back(readTree(reader, build));
+        },
+        [&] {
+            where.patterns.push_back(reader.position);
+            result.patterns.push_back(decodePattern(reader));
+        });
+    result.order = std::move(tail.order);
+    result.tempo = tail.tempo;
+    result.masterVolume = tail.masterVolume;
+    where.order = tail.orderAt;
+    where.tempo = tail.tempoAt;
+    where.size = tail.end;
 
     if (reader.failed) {
         records = SongRecords{};
