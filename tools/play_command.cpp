@@ -27,12 +27,12 @@ struct PlayArguments {
     }
 };
 
-// The song loaded again for --watch, refused as the first would be; the
-// message tells of its first warning, if any.
-std::unique_ptr<Song> reload(const std::string& path, std::string& message)
+// The song loaded again for --watch, refused as the first would be (in
+// stereo, or not); the message tells of its first warning, if any.
+std::unique_ptr<Song> reload(const std::string& path, std::string& message, bool stereo)
 {
     LoadedSong input;
-    if (!loadRenderableSongFile(path, input, message)) {
+    if (!loadRenderableSongFile(path, input, message, stereo)) {
         return nullptr;
     }
     message = songWarningSummary(input.name, *input.song);
@@ -47,7 +47,8 @@ int play(const PlayArguments& arguments)
     }
     LoadedSong input;
     std::string error;
-    if (!loadRenderableSongFile(arguments.song, input, error)) {
+    const bool stereo = !arguments.mono;
+    if (!loadRenderableSongFile(arguments.song, input, error, stereo)) {
         std::cerr << error << '\n';
         return 1;
     }
@@ -55,9 +56,11 @@ int play(const PlayArguments& arguments)
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     if (terminal || arguments.changesThePlay()) {
-        InteractivePlay interactive{arguments.song, arguments.range, arguments.loop, arguments.watch, !arguments.mono,
-                                    terminal};
-        return playInteractive(interactive, std::move(input.song), input.name, reload);
+        InteractivePlay interactive{arguments.song, arguments.range, arguments.loop, arguments.watch, stereo, terminal};
+        return playInteractive(interactive, std::move(input.song), input.name,
+                               [stereo](const std::string& path, std::string& message) {
+                                   return reload(path, message, stereo);
+                               });
     }
 
     input.song.reset();  // the player reads the block itself
