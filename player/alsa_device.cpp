@@ -19,14 +19,14 @@ void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-snd_pcm_t* openAlsaDevice()
+snd_pcm_t* openAlsaDevice(unsigned channels)
 {
     snd_lib_error_set_handler(ignoreAlsaError);
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         return nullptr;
     }
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1,
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, sampleRate, 1,
                            deviceLatencyMicroseconds) < 0) {
         snd_pcm_close(pcm);
         return nullptr;

@@ -6,10 +6,11 @@
 
 struct _snd_pcm;
 
-// ALSA's "default" playback device set up for 16-bit mono samples at
-// 44100 Hz, opened without blocking; null when it cannot be opened or set
-// up. ALSA's own complaints on standard error are silenced.
-_snd_pcm* openAlsaDevice();
+// ALSA's "default" playback device set up for interleaved 16-bit samples of
+// `channels` channels at 44100 Hz, opened without blocking; null when it
+// cannot be opened or set up so. ALSA's own complaints on standard error
+// are silenced.
+_snd_pcm* openAlsaDevice(unsigned channels);
 
 // Drops what the device still holds and closes it, waiting at most `limit`
 // for a sound server that may have stalled: the closing goes on by itself

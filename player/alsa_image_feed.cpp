@@ -20,7 +20,7 @@ constexpr std::uint64_t aheadMilliseconds = 50;
 bool AlsaImageFeed::start(const std::int16_t* samples, std::size_t count, const std::atomic<std::uint32_t>& rendered)
 {
     stop();
-    snd_pcm_t* pcm = openAlsaDevice();
+    snd_pcm_t* pcm = openAlsaDevice(1);
     if (pcm == nullptr) {
         return false;
     }

@@ -14,8 +14,8 @@ namespace {
 
 // How far a device that tells nothing may be fed ahead of the clock.
 constexpr std::uint64_t aheadSamples = std::uint64_t{sampleRate} * 50 / 1000;
-// The most samples handed over at once, and the longest single wait.
-constexpr std::size_t chunkSamples = 1024;
+// The most frames handed over at once, and the longest single wait.
+constexpr std::size_t chunkFrames = 1024;
 constexpr int waitMilliseconds = 10;
 
 std::uint64_t microsecondsNow()
@@ -27,16 +27,19 @@ std::uint64_t microsecondsNow()
 
 }  // namespace
 
-std::unique_ptr<AlsaStream> AlsaStream::open()
+std::unique_ptr<AlsaStream> AlsaStream::open(unsigned channels)
 {
-    snd_pcm_t* pcm = openAlsaDevice();
+    snd_pcm_t* pcm = openAlsaDevice(channels);
     if (pcm == nullptr) {
         return nullptr;
     }
-    return std::unique_ptr<AlsaStream>(new AlsaStream(pcm));
+    return std::unique_ptr<AlsaStream>(new AlsaStream(pcm, channels));
 }
 
-AlsaStream::AlsaStream(snd_pcm_t* pcm) : pcm_(pcm) { thread_ = std::thread(&AlsaStream::run, this); }
+AlsaStream::AlsaStream(snd_pcm_t* pcm, unsigned channels) : SoundStream(channels), pcm_(pcm)
+{
+    thread_ = std::thread(&AlsaStream::run, this);
+}
 
 AlsaStream::~AlsaStream()
 {
@@ -49,11 +52,11 @@ AlsaStream::~AlsaStream()
     closeAlsaDevice(pcm_);
 }
 
-void AlsaStream::write(const std::int16_t* samples, std::size_t count)
+void AlsaStream::write(const std::int16_t* samples, std::size_t frames)
 {
     {
         const std::lock_guard<std::mutex> guard(lock_);
-        queue_.insert(queue_.end(), samples, samples + count);
+        queue_.insert(queue_.end(), samples, samples + frames * channels());
     }
     wake_.notify_all();
 }
@@ -62,7 +65,7 @@ std::uint64_t AlsaStream::dropQueued()
 {
     const std::lock_guard<std::mutex> guard(lock_);
     // What is in flight goes to the device all the same.
-    queue_.resize(head_ + inFlight_);
+    queue_.resize((head_ + inFlight_) * channels());
     return handed_ + inFlight_;
 }
 
@@ -70,17 +73,17 @@ bool AlsaStream::takeChunk(std::vector<std::int16_t>& chunk, std::uint64_t limit
 {
     std::unique_lock<std::mutex> guard(lock_);
     wake_.wait_for(guard, std::chrono::milliseconds(waitMilliseconds),
-                   [this] { return stop_ || queue_.size() > head_; });
+                   [this] { return stop_ || queued() > head_; });
     if (stop_) {
         return false;
     }
     const std::uint64_t allowed = limit > handed_ ? limit - handed_ : 0;
     const std::size_t count = static_cast<std::size_t>(
-        std::min<std::uint64_t>({queue_.size() - head_, chunkSamples, allowed}));
-    chunk.assign(queue_.begin() + static_cast<std::ptrdiff_t>(head_),
-                 queue_.begin() + static_cast<std::ptrdiff_t>(head_ + count));
+        std::min<std::uint64_t>({queued() - head_, chunkFrames, allowed}));
+    chunk.assign(queue_.begin() + static_cast<std::ptrdiff_t>(head_ * channels()),
+                 queue_.begin() + static_cast<std::ptrdiff_t>((head_ + count) * channels()));
     inFlight_ = count;
-    heldBack = count == 0 && queue_.size() > head_;
+    heldBack = count == 0 && queued() > head_;
     return true;
 }
 
@@ -97,7 +100,7 @@ std::size_t AlsaStream::handToDevice(const std::vector<std::int16_t>& chunk)
         snd_pcm_recover(pcm_, static_cast<int>(room), 1);
         return 0;
     }
-    const std::size_t frames = std::min(static_cast<std::size_t>(room), chunk.size());
+    const std::size_t frames = std::min(static_cast<std::size_t>(room), chunk.size() / channels());
     if (frames == 0) {
         return 0;
     }
@@ -117,10 +120,10 @@ void AlsaStream::finishChunk(std::size_t taken)
     head_ += taken;
     handed_ += taken;
     inFlight_ = 0;
-    // Samples before head_ are done with; move the rest to the front now
+    // Frames before head_ are done with; move the rest to the front now
     // and then, not on every chunk.
-    if (head_ > 1u << 16 && head_ * 2 > queue_.size()) {
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+    if (head_ > 1u << 16 && head_ * 2 > queued()) {
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_ * channels()));
         head_ = 0;
     }
 }
@@ -129,7 +132,7 @@ void AlsaStream::run()
 {
     RealTimePace pace;
     std::vector<std::int16_t> chunk;
-    chunk.reserve(chunkSamples);
+    chunk.reserve(chunkFrames * channels());
     for (;;) {
         // A device that tells its delay takes what it has room for; one
         // that tells nothing gets the clock's share and a margin.
@@ -145,7 +148,7 @@ void AlsaStream::run()
         {
             const std::lock_guard<std::mutex> guard(lock_);
             handed = handed_;
-            starved = queue_.size() == head_;
+            starved = queued() == head_;
         }
         if (starved) {
             startIfStarved();

@@ -1,19 +1,21 @@
 #include "player/memory_budget.h"
 
 #include <cstdio>
+#include <string>
 
 #include "player/wav_header.h"
 #include "sequencer/render_memory.h"
 #include "song/song_limits.h"
 
-std::uint64_t sampleMemoryNeed(std::uint64_t sampleCount)
+std::uint64_t sampleMemoryNeed(std::uint64_t sampleCount, bool stereo)
 {
-    return 8 * sampleCount + wavHeaderSize;
+    return bytesPerSample(stereo) * sampleCount + wavHeaderSize;
 }
 
-RenderMemoryNeed renderMemoryNeed(const Song& song)
+RenderMemoryNeed renderMemoryNeed(const Song& song, bool stereo)
 {
-    return RenderMemoryNeed{sampleMemoryNeed(songSampleCount(song)), instrumentRenderMemory(song)};
+    return RenderMemoryNeed{sampleMemoryNeed(songSampleCount(song), stereo), instrumentRenderMemory(song),
+                            bytesPerSample(stereo)};
 }
 
 std::string memoryShortage(const RenderMemoryNeed& need, std::uint64_t available)
@@ -21,9 +23,9 @@ std::string memoryShortage(const RenderMemoryNeed& need, std::uint64_t available
     if (need.total() <= available) {
         return {};
     }
+    const std::string perSample = std::to_string(need.sampleBytes) + " bytes per sample";
     const std::string parts =
-        need.instruments == 0 ? "8 bytes per sample"
-                              : "8 bytes per sample and " + byteCountText(need.instruments) + " for its instruments";
+        need.instruments == 0 ? perSample : perSample + " and " + byteCountText(need.instruments) + " for its instruments";
     return "the song needs " + byteCountText(need.total()) + " of memory to render (" + parts + "), but only " +
            byteCountText(available) + " can be had";
 }

@@ -10,21 +10,27 @@
 
 #include "song/song.h"
 
+// The whole-song buffers' bytes for each sample: the sequencer's float mix
+// (4) and 16-bit buffer (2), and the WAV image or the tool's copy of the
+// samples (2); rendering the stereo sides besides adds their float mixes
+// and 16-bit buffers (12).
+constexpr std::uint64_t bytesPerSample(bool stereo) { return stereo ? 20 : 8; }
+
 // Bytes that rendering a song holds at once.
 struct RenderMemoryNeed {
-    // The sequencer's whole-song float mix (4 per sample) and 16-bit buffer
-    // (2), and the WAV image or the tool's copy of the samples (2, and the
-    // header): sampleMemoryNeed.
+    // The whole-song buffers, and the WAV header: sampleMemoryNeed.
     std::uint64_t samples = 0;
     // The copies of its instrument trees that play, and the working memory
     // for rendering them (instrumentRenderMemory).
     std::uint64_t instruments = 0;
+    // What `samples` takes for each sample (bytesPerSample).
+    std::uint64_t sampleBytes = bytesPerSample(false);
 
     std::uint64_t total() const { return samples + instruments; }
 };
 
-std::uint64_t sampleMemoryNeed(std::uint64_t sampleCount);
-RenderMemoryNeed renderMemoryNeed(const Song& song);
+std::uint64_t sampleMemoryNeed(std::uint64_t sampleCount, bool stereo = false);
+RenderMemoryNeed renderMemoryNeed(const Song& song, bool stereo = false);
 
 // What this process can still allocate: the smaller of the physical memory
 // available and the room left under its address-space limit; UINT64_MAX

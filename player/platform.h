@@ -51,9 +51,10 @@ public:
 // typed, and how much memory there is.
 class Platform : public PlaybackPlatform {
 public:
-    // Opens the sound device for a stream; null when there is none to be
-    // had. A program plays either a stream or an image, not both at once.
-    virtual std::unique_ptr<SoundStream> openStream() = 0;
+    // Opens the sound device for a stream of `channels` channels (1 or 2);
+    // null when there is none to be had, or none that plays that many. A
+    // program plays either a stream or an image, not both at once.
+    virtual std::unique_ptr<SoundStream> openStream(unsigned channels) = 0;
 
     // The next key typed and not yet read; KeyPress::Kind::none when none
     // waits. It reads the same keyboard as escapePressed: a program asks

@@ -30,7 +30,7 @@ public:
     std::uint32_t milliseconds() override { return monotonicMilliseconds(); }
     void pause(std::uint32_t ms) override { sleepMilliseconds(ms); }
     bool escapePressed() override { return keys_.escapePressed(); }
-    std::unique_ptr<SoundStream> openStream() override { return AlsaStream::open(); }
+    std::unique_ptr<SoundStream> openStream(unsigned channels) override { return AlsaStream::open(channels); }
     KeyPress nextKey() override { return keys_.nextKey(); }
     std::uint64_t memoryAvailable() override { return systemMemoryAvailable(); }
 

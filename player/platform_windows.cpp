@@ -18,20 +18,20 @@ namespace {
 // buffer queued on the device, released once it has played.
 class WaveOutStream final : public SoundStream {
 public:
-    static std::unique_ptr<WaveOutStream> open()
+    static std::unique_ptr<WaveOutStream> open(unsigned channels)
     {
         WAVEFORMATEX format{};
         format.wFormatTag = WAVE_FORMAT_PCM;
-        format.nChannels = 1;
+        format.nChannels = static_cast<WORD>(channels);
         format.nSamplesPerSec = sampleRate;
         format.wBitsPerSample = 16;
-        format.nBlockAlign = 2;
-        format.nAvgBytesPerSec = sampleRate * 2;
+        format.nBlockAlign = static_cast<WORD>(2 * channels);
+        format.nAvgBytesPerSec = sampleRate * 2 * channels;
         HWAVEOUT device = nullptr;
         if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
             return nullptr;
         }
-        return std::unique_ptr<WaveOutStream>(new WaveOutStream(device));
+        return std::unique_ptr<WaveOutStream>(new WaveOutStream(device, channels));
     }
 
     ~WaveOutStream() override
@@ -41,17 +41,17 @@ public:
         waveOutClose(device_);
     }
 
-    void write(const std::int16_t* samples, std::size_t count) override
+    void write(const std::int16_t* samples, std::size_t frames) override
     {
         releasePlayed();
         auto buffer = std::make_unique<Buffer>();
-        buffer->samples.assign(samples, samples + count);
+        buffer->samples.assign(samples, samples + frames * channels());
         buffer->header.lpData = reinterpret_cast<LPSTR>(buffer->samples.data());
-        buffer->header.dwBufferLength = static_cast<DWORD>(count * sizeof(std::int16_t));
+        buffer->header.dwBufferLength = static_cast<DWORD>(buffer->samples.size() * sizeof(std::int16_t));
         waveOutPrepareHeader(device_, &buffer->header, sizeof(WAVEHDR));
         waveOutWrite(device_, &buffer->header, sizeof(WAVEHDR));
         buffers_.push_back(std::move(buffer));
-        written_ += count;
+        written_ += frames;
     }
 
     std::uint64_t played() override
@@ -59,7 +59,8 @@ public:
         MMTIME time{};
         time.wType = TIME_SAMPLES;
         waveOutGetPosition(device_, &time, sizeof time);
-        const std::uint64_t sinceReset = time.wType == TIME_SAMPLES ? time.u.sample : time.u.cb / 2;
+        // TIME_SAMPLES counts frames; bytes hold 2 per channel in a frame.
+        const std::uint64_t sinceReset = time.wType == TIME_SAMPLES ? time.u.sample : time.u.cb / (2 * channels());
         return std::min(base_ + sinceReset, written_);
     }
 
@@ -80,7 +81,7 @@ private:
         std::vector<std::int16_t> samples;
     };
 
-    explicit WaveOutStream(HWAVEOUT device) : device_(device) {}
+    WaveOutStream(HWAVEOUT device, unsigned channels) : SoundStream(channels), device_(device) {}
 
     void releasePlayed()
     {
@@ -100,7 +101,7 @@ private:
 // millisecond clock, Sleep, the Escape key state and the console's keys.
 class WindowsPlatform final : public WindowsPlayback<Platform> {
 public:
-    std::unique_ptr<SoundStream> openStream() override { return WaveOutStream::open(); }
+    std::unique_ptr<SoundStream> openStream(unsigned channels) override { return WaveOutStream::open(channels); }
 
     KeyPress nextKey() override
     {

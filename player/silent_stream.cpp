@@ -1,6 +1,9 @@
 #include "player/silent_stream.h"
 
-SilentStream::SilentStream(Platform& platform) : platform_(platform), lastReading_(platform.milliseconds()) {}
+SilentStream::SilentStream(Platform& platform, unsigned channels)
+    : SoundStream(channels), platform_(platform), lastReading_(platform.milliseconds())
+{
+}
 
 std::uint64_t SilentStream::now()
 {
@@ -10,11 +13,11 @@ std::uint64_t SilentStream::now()
     return elapsedMilliseconds_ * 1000u;
 }
 
-void SilentStream::write(const std::int16_t*, std::size_t count)
+void SilentStream::write(const std::int16_t*, std::size_t frames)
 {
     const std::uint64_t time = now();
     pace_.update(written_, time);
-    written_ += count;
+    written_ += frames;
     // A pace that had run dry starts again from this moment.
     pace_.update(written_, time);
 }

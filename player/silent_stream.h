@@ -9,9 +9,9 @@
 // platform's clock: for playing on when no sound device could be opened.
 class SilentStream final : public SoundStream {
 public:
-    explicit SilentStream(Platform& platform);
+    SilentStream(Platform& platform, unsigned channels);
 
-    void write(const std::int16_t* samples, std::size_t count) override;
+    void write(const std::int16_t* samples, std::size_t frames) override;
     std::uint64_t played() override;
     std::uint64_t dropQueued() override;
 

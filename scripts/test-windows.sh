@@ -6,8 +6,9 @@
 # each exits with 0, vornel_player shows its console lines, vornel_quiet
 # shows nothing, and the sound that Wine's ALSA driver plays into a file
 # equals `vornel render --raw` of the same song; and the shipped song
-# rendered on Windows gives the Linux samples with every kernel table, and
-# with the size-first engine; vornel.exe renders, compiles and dumps songs
+# rendered on Windows gives the Linux samples with every kernel table, mono
+# and stereo (`vornel render --stereo --raw`), and mono with the size-first
+# engine; vornel.exe renders, compiles and dumps songs
 # as the Linux tool does.
 #
 # Uses the tools of the host build in build/ (VORNEL_HOST_BUILD to choose
@@ -87,19 +88,26 @@ for build in build-windows-short build-windows-tiny-short; do
 done
 
 # The shipped song rendered on Windows, with every instruction set the
-# machine has, gives the samples of the Linux render.
+# machine has, gives the samples of the Linux render: the mono output, and
+# the stereo sides interleaved.
 "$host/tools/vornel" render --quiet --raw data/song.bin "$work/shipped.raw" >/dev/null 2>&1
+"$host/tools/vornel" render --quiet --raw --stereo data/song.bin "$work/shipped-stereo.raw" >/dev/null 2>&1
 for kernels in avx512 avx2 generic plain; do
-  VORNEL_KERNELS=$kernels wine build-windows/player/vornel_render_embedded.exe </dev/null >"$work/shipped-$kernels.raw" \
-    2>"$work/render.err" || fail "vornel_render_embedded.exe ($kernels) failed: $(tail -3 "$work/render.err")"
-  cmp -s "$work/shipped.raw" "$work/shipped-$kernels.raw" \
-    || fail "the shipped song rendered on Windows with $kernels kernels differs from the Linux render"
+  for mode in mono stereo; do
+    expected="$work/shipped.raw" options=()
+    if [ "$mode" = stereo ]; then expected="$work/shipped-stereo.raw" options=(--stereo); fi
+    VORNEL_KERNELS=$kernels wine build-windows/player/vornel_render_embedded.exe "${options[@]}" </dev/null \
+      >"$work/shipped-$kernels-$mode.raw" 2>"$work/render.err" \
+      || fail "vornel_render_embedded.exe ($kernels, $mode) failed: $(tail -3 "$work/render.err")"
+    cmp -s "$expected" "$work/shipped-$kernels-$mode.raw" \
+      || fail "the shipped song rendered on Windows with $kernels kernels ($mode) differs from the Linux render"
+  done
 done
 wine build-windows-tiny/player/vornel_render_embedded.exe </dev/null >"$work/shipped-tiny.raw" 2>"$work/render.err" \
   || fail "the size-first vornel_render_embedded.exe failed: $(tail -3 "$work/render.err")"
 cmp -s "$work/shipped.raw" "$work/shipped-tiny.raw" \
   || fail "the shipped song rendered by the size-first engine on Windows differs from the Linux render"
-echo "Windows renders the shipped song to the Linux samples with every kernel table and the size-first engine"
+echo "Windows renders the shipped song to the Linux samples, mono and stereo, with every kernel table, and mono with the size-first engine"
 
 # vornel.exe renders the test songs to the bytes of the Linux tool, and
 # compiles and dumps the shipped song as it does.

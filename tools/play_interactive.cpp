@@ -7,6 +7,26 @@
 #include "tools/play_session.h"
 #include "tools/status_line.h"
 
+std::unique_ptr<SoundStream> openPlayStream(Platform& platform, const InteractivePlay& play, PlaySettings& settings,
+                                            std::ostream& errors)
+{
+    const unsigned channels = play.stereo ? 2 : 1;
+    std::unique_ptr<SoundStream> stream = platform.openStream(channels);
+    if (!stream && channels == 2) {
+        stream = platform.openStream(1);
+        settings.monoFallback = stream != nullptr;
+        if (settings.monoFallback && !play.terminal) {
+            // A terminal shows it in the status line.
+            errors << "the sound device plays no stereo; playing the mono output" << std::endl;
+        }
+    }
+    if (!stream) {
+        errors << "no sound device could be opened; going on without sound" << std::endl;
+        stream = std::make_unique<SilentStream>(platform, channels);
+    }
+    return stream;
+}
+
 int playInteractive(const InteractivePlay& play, std::unique_ptr<Song> song, const std::string& name,
                     const SongFileWatcher::Loader& load)
 {
@@ -29,11 +49,7 @@ int playInteractive(const InteractivePlay& play, std::unique_ptr<Song> song, con
     }
 
     const auto platform = createSystemPlatform();
-    std::unique_ptr<SoundStream> stream = platform->openStream();
-    if (!stream) {
-        std::cerr << "no sound device could be opened; going on without sound" << std::endl;
-        stream = std::make_unique<SilentStream>(*platform);
-    }
+    const std::unique_ptr<SoundStream> stream = openPlayStream(*platform, play, settings, std::cerr);
     std::unique_ptr<PlayDisplay> display;
     if (play.terminal) {
         display = std::make_unique<TerminalDisplay>(std::cout, terminalWidth);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sequencer/stereo_frames.h"
 #include "synth/sample_rate.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr std::uint32_t watchMilliseconds = 20;
 constexpr std::uint32_t chaseMilliseconds = 60;
 // The stretch the level meter measures.
 constexpr std::uint64_t meterSamples = std::uint64_t{sampleRate} * 50 / 1000;
-// Holds more than is ever written ahead of what is heard.
+// Frames: holds more than is ever written ahead of what is heard.
 constexpr std::size_t recentSize = 1u << 17;
 
 }  // namespace
@@ -33,11 +34,12 @@ PlaySession::PlaySession(Platform& platform, SoundStream& stream, PlayDisplay& d
       song_(std::move(song)),
       loopStart_(settings.start),
       cursor_(std::make_unique<SongCursor>()),
-      recent_(recentSize, 0),
+      recent_(recentSize * stream.channels(), 0),
       mix_(settings.mix)
 {
     cursor_->setRenderThreads(settings.renderThreads);
     cursor_->setChannels(mix_, false);
+    cursor_->setStereo(stereo());
     cursor_->start(*song_);
     timeline_ = cursor_->sharedTimeline();
 }
@@ -156,6 +158,7 @@ void PlaySession::reloadIfChanged()
     edit->cursor = std::make_unique<SongCursor>();
     edit->cursor->setRenderThreads(settings_.renderThreads);
     edit->cursor->setChannels(mix_, false);
+    edit->cursor->setStereo(stereo());
     edit->cursor->startEdited(*edit->song, edit_ ? *edit_->cursor : *cursor_);
     edit_ = std::move(edit);
     if (paused_) {
@@ -235,10 +238,16 @@ void PlaySession::fill()
 
 void PlaySession::write(std::uint64_t count)
 {
-    const std::int16_t* samples = cursor_->samples() + next_;
-    stream_.write(samples, static_cast<std::size_t>(count));
-    for (std::uint64_t k = 0; k < count; ++k) {
-        recent_[(written_ + k) % recentSize] = samples[k];
+    const std::int16_t* frames = cursor_->samples() + next_;
+    if (stereo()) {
+        frames_.resize(2 * count);
+        interleaveSides(cursor_->leftSamples() + next_, cursor_->rightSamples() + next_, count, frames_.data());
+        frames = frames_.data();
+    }
+    stream_.write(frames, static_cast<std::size_t>(count));
+    const std::uint64_t channels = stream_.channels();
+    for (std::uint64_t k = 0; k < count * channels; ++k) {
+        recent_[(written_ * channels + k) % recent_.size()] = frames[k];
     }
     next_ += count;
     written_ += count;
@@ -302,9 +311,12 @@ PlayStatus PlaySession::status()
     status.sample = now.sample;
     status.totalSamples = timeline.totalSamples();
     const std::uint64_t played = std::min(stream_.played(), written_);
-    for (std::uint64_t k = played - std::min(played, meterSamples); k < played; ++k) {
-        status.peak = std::max(status.peak, std::abs(static_cast<int>(recent_[k % recentSize])));
+    const std::uint64_t channels = stream_.channels();
+    for (std::uint64_t k = (played - std::min(played, meterSamples)) * channels; k < played * channels; ++k) {
+        status.peak = std::max(status.peak, std::abs(static_cast<int>(recent_[k % recent_.size()])));
     }
+    status.stereo = stereo();
+    status.monoFallback = settings_.monoFallback;
     status.paused = paused_;
     status.choosingSolo = choosingSolo_;
     status.mix = mix_;

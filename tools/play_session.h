@@ -20,7 +20,9 @@ struct PlayStatus {
     std::uint32_t patternRows = 0;
     std::uint64_t sample = 0;  // the sample being heard, within the song
     std::uint64_t totalSamples = 0;
-    int peak = 0;  // largest magnitude of what just played, 0 to 32768
+    int peak = 0;  // largest magnitude of what just played (either side), 0 to 32768
+    bool stereo = false;  // the stereo sides are heard, not the mono output
+    bool monoFallback = false;  // stereo was asked for, but the device plays one channel
     bool paused = false;
     bool choosingSolo = false;  // 's' was typed; a digit follows
     ChannelMix mix;
@@ -56,10 +58,15 @@ struct PlaySettings {
     bool loop = false;
     unsigned renderThreads = 1;
     SongSource* watched = nullptr;  // reload the song when it changes
+    // Stereo was asked for and the device could not open two channels: the
+    // stream plays the mono output, and the status says why.
+    bool monoFallback = false;
 };
 
 // The interactive player. It renders only a little ahead of what is heard,
-// so that a key takes effect soon, and feeds a sound stream:
+// so that a key takes effect soon, and feeds a sound stream (the stereo
+// sides, Sequencer::stereo, to a stream of two channels; the mono output to
+// one of one channel):
 // - space pauses and resumes; the left and right arrows jump to the
 //   previous and next order entry; q or Escape ends;
 // - the digits 1 to 8 mute and unmute channels; 's' and a digit solo a
@@ -111,7 +118,10 @@ private:
     // stretches that began in it; writing goes on from there.
     void dropQueued();
     void fill();
+    // Writes `count` frames from the song's sample next_ on.
     void write(std::uint64_t count);
+    // Two channels: the stereo sides are rendered and written.
+    bool stereo() const { return stream_.channels() == 2; }
     // Makes `sample` the next to be written: renders without sound up to
     // its row (SongCursor::seek); a new stretch of the stream begins with
     // it.
@@ -138,9 +148,10 @@ private:
     std::unique_ptr<Edit> edit_;
 
     std::uint64_t next_ = 0;  // the song's sample to be written next
-    std::uint64_t written_ = 0;  // the stream position after the last sample written
+    std::uint64_t written_ = 0;  // the stream position after the last frame written
     std::deque<Segment> segments_;
-    std::vector<std::int16_t> recent_;  // the last samples written, by stream position
+    std::vector<std::int16_t> recent_;  // the last frames written, by stream position
+    std::vector<std::int16_t> frames_;  // the stereo sides interleaved, on their way to the stream
 
     ChannelMix mix_;
     bool paused_ = false;

@@ -7,5 +7,6 @@
 // loadPlayableSongFile with the tool's library, and then refused with the song's name when the
 // whole-song buffers and the copies of its instruments would not fit in the
 // memory the system can give (rendering would fail later, or the system
-// would run out of memory first).
-bool loadRenderableSongFile(const std::string& path, LoadedSong& input, std::string& error);
+// would run out of memory first); `stereo` counts the stereo sides' buffers
+// too.
+bool loadRenderableSongFile(const std::string& path, LoadedSong& input, std::string& error, bool stereo = false);

@@ -70,6 +70,16 @@ std::vector<std::string> wrapWords(const std::string& text, std::size_t width)
     return lines;
 }
 
+// What the stream plays: the stereo sides or the mono output, and why mono
+// when stereo was asked for.
+std::string outputText(const PlayStatus& status)
+{
+    if (status.stereo) {
+        return "stereo";
+    }
+    return status.monoFallback ? "mono (the device plays no stereo)" : "mono";
+}
+
 }  // namespace
 
 std::vector<std::string> statusParts(const PlayStatus& status)
@@ -96,6 +106,7 @@ std::vector<std::string> statusParts(const PlayStatus& status)
     } else {
         parts.push_back(meter(status.peak) + " " + levelText(status.peak));
     }
+    parts.push_back(outputText(status));
     return parts;
 }
 

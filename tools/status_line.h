@@ -9,12 +9,13 @@
 #include "tools/play_session.h"
 
 // The interactive player's status line, for example
-//   >  order  2/13  pattern  5  row 42/64  0:25.50 / 2:04.74  mute 3  [####### ] -4.6 dBFS
+//   >  order  2/13  pattern  5  row 42/64  0:25.50 / 2:04.74  mute 3  [####### ] -4.6 dBFS  stereo
 // ('||' and "paused" when paused): the order entry heard and the length of
 // the order list, the pattern it plays, the row and the pattern's rows, the
-// time heard and the song's length, the channels muted and soloed, and the
-// level of what just played (or the question of 's'): these parts, in
-// this order.
+// time heard and the song's length, the channels muted and soloed, the
+// level of what just played (or the question of 's'), and whether the
+// stereo sides or the mono output play (with the reason for mono when the
+// device could not play stereo): these parts, in this order.
 std::vector<std::string> statusParts(const PlayStatus& status);
 
 // The parts on one line, two spaces apart.

@@ -6,8 +6,8 @@
 // log of every call with copies of the image as it was when playback
 // started and when it was stopped, and the count of rendered samples that
 // the program had published then and at every Escape query. Its sound stream plays in real time by
-// that clock and keeps every sample it will have played; keys are typed at
-// scripted times.
+// that clock and keeps every sample it will have played (of one channel or
+// two, up to the device's channels); keys are typed at scripted times.
 
 #include <algorithm>
 #include <atomic>
@@ -24,29 +24,43 @@
 #include "player/real_time_pace.h"
 
 // Plays by the fake clock. `samples` holds, by stream position, every
-// sample played or still to play: dropped samples leave it.
+// frame played or still to play (its channels interleaved): dropped frames
+// leave it.
 class FakeStream final : public SoundStream {
 public:
-    explicit FakeStream(const std::uint32_t& now) : now_(now) {}
+    explicit FakeStream(const std::uint32_t& now, unsigned channels = 1) : SoundStream(channels), now_(now) {}
 
-    void write(const std::int16_t* data, std::size_t count) override
+    void write(const std::int16_t* data, std::size_t frames) override
     {
-        if (!samples.empty() && pace_.update(samples.size(), time()) >= samples.size()) {
+        if (!samples.empty() && pace_.update(written(), time()) >= written()) {
             ranDry += 1;
         }
-        samples.insert(samples.end(), data, data + count);
-        pace_.update(samples.size(), time());
+        samples.insert(samples.end(), data, data + frames * channels());
+        pace_.update(written(), time());
     }
 
-    std::uint64_t played() override { return pace_.update(samples.size(), time()); }
+    std::uint64_t played() override { return pace_.update(written(), time()); }
 
     std::uint64_t dropQueued() override
     {
-        const std::uint64_t played = pace_.update(samples.size(), time());
-        samples.resize(std::min<std::uint64_t>(samples.size(), played + deviceHolds));
+        const std::uint64_t played = pace_.update(written(), time());
+        samples.resize(std::min<std::uint64_t>(written(), played + deviceHolds) * channels());
         pace_.dropUnplayed();
         drops += 1;
-        return samples.size();
+        return written();
+    }
+
+    // The frames written.
+    std::uint64_t written() const { return samples.size() / channels(); }
+
+    // One channel of the frames written.
+    std::vector<std::int16_t> channel(unsigned which) const
+    {
+        std::vector<std::int16_t> side;
+        for (std::size_t i = which; i < samples.size(); i += channels()) {
+            side.push_back(samples[i]);
+        }
+        return side;
     }
 
     std::vector<std::int16_t> samples;
@@ -54,7 +68,7 @@ public:
     // Writes that came after everything written before had been played:
     // the sound stopped for a moment.
     int ranDry = 0;
-    // Samples written that a drop keeps, as a device keeps what it holds.
+    // Frames written that a drop keeps, as a device keeps what it holds.
     std::uint64_t deviceHolds = 0;
 
 private:
@@ -72,6 +86,7 @@ public:
     std::uint32_t advancePerReading = 0;
     std::set<int> escapeOnQuery;  // 1-based numbers of escapePressed calls that see Escape
     bool soundStarts = true;
+    unsigned deviceChannels = 2;  // the most channels a stream may have
     // Keys typed, by the clock's time: each is read once the clock has
     // reached it.
     std::multimap<std::uint32_t, KeyPress> keysAt;
@@ -136,13 +151,13 @@ public:
         return escapeOnQuery.count(escapeQueries) != 0;
     }
 
-    std::unique_ptr<SoundStream> openStream() override
+    std::unique_ptr<SoundStream> openStream(unsigned channels) override
     {
         events.push_back("open stream");
-        if (!soundStarts) {
+        if (!soundStarts || channels > deviceChannels) {
             return nullptr;
         }
-        return std::make_unique<FakeStream>(now);
+        return std::make_unique<FakeStream>(now, channels);
     }
 
     KeyPress nextKey() override

@@ -2,8 +2,8 @@
 # `vornel play` in a terminal (a tmux pane): the status line advances; space
 # stops the time and starts it again; the right arrow jumps to the next
 # order entry; a digit mutes a channel and the line shows it; 's' and a
-# digit solo one; q and Escape end with status 0 and the terminal's
-# settings as they were; --watch picks up an edited song and shows where a
+# digit solo one; the line says stereo, or mono with --mono; q and Escape
+# end with status 0 and the terminal's settings as they were; --watch picks up an edited song and shows where a
 # broken edit is while playing on; on 80 columns everything shown is
 # whole; and a song played to its end sounds as its render. Every wait is for a condition, with a generous limit, so a
 # busy machine only makes it slower.
@@ -86,7 +86,7 @@ wait_status keys 'order +1/4 +pattern +1 +row +[0-9]+/64' 8000
 # Space stops the time; a while later it still shows the same; space
 # starts it again.
 tm send-keys -t keys Space
-wait_status keys '^\|\| order .* paused$' 5000
+wait_status keys '^\|\| order .* paused  stereo$' 5000
 paused_at=$(time_of keys)
 sleep 1
 [ "$(time_of keys)" = "$paused_at" ] || fail "the time moved while paused: $paused_at, then $(time_of keys)"
@@ -107,6 +107,12 @@ wait_status keys '64  [0-9]+:[0-9]{2}\.[0-9]{2} / [0-9:.]+  \[' 5000
 tm send-keys -t keys q
 check_ended keys
 
+# --- --mono: the status line says so.
+start_play mono --mono song.txt
+wait_status mono 'dBFS  mono$' 30000
+tm send-keys -t mono q
+check_ended mono
+
 # --- Watching the song file.
 start_play watch --watch song.txt
 wait_status watch 'order +0/4' 30000
@@ -124,7 +130,7 @@ status_of watch | grep -E 'order +0/5' >/dev/null || fail "the broken edit chang
 # Mended, the message goes.
 sed -i '$d' song.txt
 wait_pane ! watch "expected a note" 10000
-wait_status watch 'order +0/5 .*dBFS$' 10000
+wait_status watch 'order +0/5 .*dBFS  stereo$' 10000
 tm send-keys -t watch Escape
 check_ended watch
 
@@ -136,7 +142,7 @@ PANE_WIDTH=80 start_play narrow --watch narrow.txt
 wait_status narrow 'order +0/4' 30000
 tm send-keys -t narrow 1 2 3
 wait_pane narrow "mute 1,2,3" 5000
-tm capture-pane -p -t narrow | grep -E '^\[[# ]+\] (-[0-9]+\.[0-9]|-inf) dBFS$' >/dev/null \
+tm capture-pane -p -t narrow | grep -E '^\[[# ]+\] (-[0-9]+\.[0-9]|-inf) dBFS  stereo$' >/dev/null \
   || fail "80 columns, muted: no whole meter line: $(pane_text narrow)"
 printf 'pattern 2 rows=4\n00 | H-4 01\n' >> narrow.txt
 broken_line=$(wc -l < narrow.txt)
@@ -151,9 +157,9 @@ wait_pane narrow "narrow.txt: warning: pattern 2: no order entry plays it" 10000
 tm send-keys -t narrow q
 check_ended narrow
 
-# --- Played to its end on a terminal: the sound is the render's.
+# --- Played to its end on a terminal: the sound is the stereo render's.
 song="$SOURCE_DIR/tests/player/songs/arranged.txt"
-"$VORNEL" render --quiet --raw --start 2 --mute 3 "$song" expected.raw >/dev/null
+"$VORNEL" render --quiet --raw --stereo --start 2 --mute 3 "$song" expected.raw >/dev/null
 tm new-session -d -s whole -x 140 -y 12 \
   "ALSA_CAPTURE_FILE='$WORK_DIR/whole.raw' '$VORNEL' play --start 2 --mute 3 '$song' 2>whole.err; echo \$? >whole.status"
 wait_for whole.status . 30000

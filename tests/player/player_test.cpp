@@ -506,11 +506,15 @@ TEST(PlayerRefusal, SongOfEnormousInstrumentsIsRefusedInOneLine)
     EXPECT_TRUE(run.platform.events.empty());
 }
 
-TEST(PlayerMemory, NeedIsEightBytesPerSampleAndTheHeaderAndIsShownInUnitsPeopleRead)
+TEST(PlayerMemory, NeedIsEightBytesPerSampleTwentyInStereoAndTheHeaderAndIsShownInUnitsPeopleRead)
 {
     EXPECT_EQ(sampleMemoryNeed(0), 44u);
     // Three 255-row patterns at tempo 1: 506,047,500 samples.
     EXPECT_EQ(sampleMemoryNeed(506047500), 4048380044u);
+    // The stereo sides' float mixes and 16-bit buffers besides.
+    EXPECT_EQ(sampleMemoryNeed(506047500, true), 10120950044u);
+    EXPECT_EQ(memoryShortage({10120950044u, 0, bytesPerSample(true)}, 2000000000u),
+              "the song needs 10.12 GB of memory to render (20 bytes per sample), but only 2.00 GB can be had");
     EXPECT_EQ(byteCountText(999), "1 kB");
     EXPECT_EQ(byteCountText(1000000), "1.0 MB");
     EXPECT_EQ(byteCountText(4048380044u), "4.05 GB");

@@ -64,12 +64,22 @@ check "and nothing is written" test ! -e unknown.bin
 
 # Each example song renders to its committed checksum, so any change to
 # its sound (an engine change, or an edit of a library instrument it
-# takes) shows here. After an intended change, render the songs again with
-# --raw and update tests/library/checksums.sha256.
-while read -r sum name; do
-    "$VORNEL" render --quiet --raw "$library/songs/$name" "$name.raw" > /dev/null
-    check "checksum of $name" test "$(sha256sum < "$name.raw" | cut -d' ' -f1)" = "$sum"
-done < "$SOURCE_DIR/tests/library/checksums.sha256"
+# takes) shows here; and its stereo sides (--stereo, which hear the pan
+# the mono output does not) to theirs. After an intended change, render the
+# songs again with --raw (and --stereo --raw) and update
+# tests/library/checksums.sha256 (and stereo_checksums.sha256).
+# check_checksums FILE [OPTIONS...]: the songs FILE lists, rendered with
+# the options.
+check_checksums() {
+    local sums=$1 sum name
+    shift
+    while read -r sum name; do
+        "$VORNEL" render --quiet --raw "$@" "$library/songs/$name" "$name.raw" > /dev/null
+        check "checksum of $name $*" test "$(sha256sum < "$name.raw" | cut -d' ' -f1)" = "$sum"
+    done < "$SOURCE_DIR/tests/library/$sums"
+}
+check_checksums checksums.sha256
+check_checksums stereo_checksums.sha256 --stereo
 
 # Every example song renders clean, and the summary gives its loudness.
 for song in "$library"/songs/*.txt; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # vornel render and play refuse a song that needs more memory than the
 # process can get (here an address-space limit, ulimit -v), for its length
-# or for its instruments, in one line with status 1, before they allocate
-# it; a song that fits still renders.
+# (play counting the stereo sides, unless --mono) or for its instruments,
+# in one line with status 1, before they allocate it; a song that fits
+# still renders.
 # Not run under the sanitizers, whose shadow memory needs no such limit.
 set -uo pipefail
 
@@ -24,23 +25,26 @@ for _ in 1 2 3 4 5 6 7; do tree="sum gain=0.25 { 0: $tree 1: $tree 2: $tree 3: $
 { echo "instrument 1 = $tree"; echo 'pattern 0 rows=4'; echo '00 | A-4 01 | A-4 01 | A-4 01 | A-4 01 | A-4 01 | A-4 01 | A-4 01 | A-4 01'
   printf 'tempo 125\nvolume 80\norder 0\n'; } > wide.txt
 
-expected() {  # expected SONG: the start of the line that refuses it
+expected() {  # expected SONG COMMAND: the start of the line that refuses it
+    # play renders the stereo sides too, unless --mono.
+    local bytes=8 big=4.05
+    [ "$2" = play ] && bytes=20 big=10.12
     case $1 in
-        big.txt) echo "^big.txt: the song needs 4.05 GB of memory to render (8 bytes per sample), but" ;;
-        wide.txt) echo "^wide.txt: the song needs .* GB of memory to render (8 bytes per sample and .* GB for its instruments), but" ;;
+        big.txt) echo "^big.txt: the song needs $big GB of memory to render ($bytes bytes per sample), but" ;;
+        wide.txt) echo "^wide.txt: the song needs .* GB of memory to render ($bytes bytes per sample and .* GB for its instruments), but" ;;
     esac
 }
 
 for song in big.txt wide.txt; do
-    for command in render play; do
+    for command in render play "play --mono"; do
         args=("$song")
         [ "$command" = render ] && args+=(out/song.wav)
         mkdir -p out
-        limited "$VORNEL" "$command" "${args[@]}" > /dev/null 2> failure.txt < /dev/null
+        limited "$VORNEL" $command "${args[@]}" > /dev/null 2> failure.txt < /dev/null
         status=$?
         check "$command $song: status 1 (was $status)" test "$status" -eq 1
         check "$command $song: one line" test "$(wc -l < failure.txt)" -eq 1
-        check "$command $song: says what it needs: $(cat failure.txt)" grep -q "$(expected "$song")" failure.txt
+        check "$command $song: says what it needs: $(cat failure.txt)" grep -q "$(expected "$song" "$command")" failure.txt
         check "$command $song: no file left" test -z "$(ls -A out)"
     done
 done

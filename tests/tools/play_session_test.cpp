@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <utility>
 
 #include "play_songs.h"
 #include "player/fake_platform.h"
+#include "tools/play_interactive.h"
 #include "tools/play_session.h"
 
 namespace {
@@ -65,8 +67,10 @@ private:
 };
 
 struct Session {
+    explicit Session(unsigned channels = 1) : owned(platform.openStream(channels)) {}
+
     FakePlatform platform;
-    std::unique_ptr<SoundStream> owned = platform.openStream();
+    std::unique_ptr<SoundStream> owned;
     FakeStream& stream = static_cast<FakeStream&>(*owned);
     RecordingDisplay display{platform};
     PlaySettings settings;
@@ -82,6 +86,17 @@ struct Session {
     }
 
     const std::vector<std::int16_t>& heard() const { return stream.samples; }
+    // One side heard from a stream of two channels; the mono output from
+    // one of one channel.
+    std::vector<std::int16_t> heard(Side side) const
+    {
+        return side == Side::mono ? stream.samples : stream.channel(side == Side::left ? 0 : 1);
+    }
+    // The sides a stream of its channels plays.
+    std::vector<Side> sides() const
+    {
+        return stream.channels() == 2 ? std::vector<Side>{Side::left, Side::right} : std::vector<Side>{Side::mono};
+    }
 };
 
 constexpr std::uint64_t samplesAt(std::uint32_t ms) { return std::uint64_t{ms} * 441 / 10; }
@@ -496,5 +511,142 @@ TEST(Watch, ABrokenEditIsShownAndTheLastGoodSongPlaysOn)
     }
     EXPECT_EQ(session.display.last.message, error);
 }
+
+// --- Stereo: each side heard is that side of the whole song rendered in
+// stereo, through starts, mutes, jumps and edits; one channel plays the
+// mono output.
+
+const char* nameOf(Side side) { return side == Side::left ? "left" : side == Side::right ? "right" : "mono"; }
+
+class Channels : public testing::TestWithParam<unsigned> {};
+
+TEST_P(Channels, FromAPlaceWithMutesEachSideIsTheRendersFromThere)
+{
+    Session session(GetParam());
+    session.settings.start = {2, 4};
+    session.settings.mix = mixOf(0b10);
+    session.play(pannedSong);
+
+    const auto song = songFromText(pannedSong);
+    for (Side side : session.sides()) {
+        EXPECT_EQ(session.heard(side), renderPart(*song, mixOf(0b10), sampleOf({2, 4}), 0, side)) << nameOf(side);
+    }
+    EXPECT_EQ(session.display.last.stereo, GetParam() == 2);
+    EXPECT_FALSE(session.display.last.monoFallback);
+    if (GetParam() == 2) {
+        EXPECT_NE(session.heard(Side::left), session.heard(Side::right)) << "the pan is not heard";
+    }
+}
+
+TEST_P(Channels, AJumpGoesOnWithTheSidesOfTheRenderFromTheNextEntry)
+{
+    Session session(GetParam());
+    session.type(100, KeyPress::of(KeyPress::Kind::right));
+    session.play(pannedSong);
+
+    const auto song = songFromText(pannedSong);
+    for (Side side : session.sides()) {
+        const auto whole = renderPart(*song, mixOf(0), 0, 0, side);
+        const auto next = renderPart(*song, mixOf(0), sampleOf({1, 0}), 0, side);
+        const auto heard = session.heard(side);
+        ASSERT_GT(heard.size(), next.size()) << nameOf(side);
+        const std::size_t before = heard.size() - next.size();
+        EXPECT_EQ(slice(heard, 0, before), slice(whole, 0, before)) << nameOf(side);
+        EXPECT_EQ(slice(heard, before, heard.size()), next) << nameOf(side);
+    }
+}
+
+TEST_P(Channels, ALiveMuteFadesIntoTheSidesOfTheMutedRender)
+{
+    Session session(GetParam());
+    session.type(200, '1');
+    session.play(pannedSong);
+
+    const auto song = songFromText(pannedSong);
+    const std::size_t settled = samplesAt(200) + samplesAt(200) + rowSamples + ChannelMute::fadeLength;
+    for (Side side : session.sides()) {
+        const auto open = renderPart(*song, mixOf(0), 0, 0, side);
+        const auto muted = renderPart(*song, mixOf(0b1), 0, 0, side);
+        const auto heard = session.heard(side);
+        ASSERT_EQ(heard.size(), open.size()) << nameOf(side);
+        EXPECT_GE(firstDifference(heard, open), samplesAt(200)) << nameOf(side);
+        EXPECT_EQ(slice(heard, settled, heard.size()), slice(muted, settled, heard.size())) << nameOf(side);
+    }
+}
+
+// The panned song with another melody in pattern 1, and channel 3 nearer
+// the middle.
+std::string pannedEdit()
+{
+    std::string text = pannedSong;
+    text.replace(text.find("E-4 01 PE0"), 10, "E-4 01 PC0");
+    text.replace(text.find("04 | E-4 01 V30"), 15, "04 | G-4 01 V20");
+    return text;
+}
+
+TEST_P(Channels, AnEditedSongTakesOverWithItsSidesFromTheSampleHeardNext)
+{
+    Session session(GetParam());
+    EditedSong edit(session.platform, 300, pannedEdit());
+    session.settings.watched = &edit;
+    session.play(pannedSong);
+
+    const std::size_t from = samplesAt(edit.loadedAt);
+    for (Side side : session.sides()) {
+        const auto before = renderPart(*songFromText(pannedSong), mixOf(0), 0, 0, side);
+        const auto after = renderPart(*songFromText(pannedEdit()), mixOf(0), 0, 0, side);
+        const auto heard = session.heard(side);
+        ASSERT_EQ(heard.size(), after.size()) << nameOf(side);
+        EXPECT_EQ(slice(heard, 0, from), slice(before, 0, from)) << nameOf(side);
+        EXPECT_EQ(slice(heard, from, heard.size()), slice(after, from, heard.size())) << nameOf(side);
+        EXPECT_NE(slice(after, from, heard.size()), slice(before, from, heard.size())) << "the edit is not heard";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Channels, testing::Values(1u, 2u),
+                         [](const auto& info) { return info.param == 2 ? "stereo" : "mono"; });
+
+// Opening the stream: two channels for stereo, one where the device has no
+// more (said on standard error only without a status line), a silent
+// stream of the channels asked for where there is no device.
+struct StreamCase {
+    const char* name;
+    bool stereo;
+    bool terminal;
+    unsigned deviceChannels;
+    bool soundStarts;
+    unsigned channels;  // of the stream opened
+    bool monoFallback;
+    bool said;  // something on standard error
+};
+
+class OpenStream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(OpenStream, GivesTheChannelsTheDeviceCanPlay)
+{
+    const StreamCase c = GetParam();
+    FakePlatform platform;
+    platform.deviceChannels = c.deviceChannels;
+    platform.soundStarts = c.soundStarts;
+    InteractivePlay play;
+    play.stereo = c.stereo;
+    play.terminal = c.terminal;
+    PlaySettings settings;
+    std::ostringstream errors;
+    const auto stream = openPlayStream(platform, play, settings, errors);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->channels(), c.channels);
+    EXPECT_EQ(settings.monoFallback, c.monoFallback);
+    EXPECT_EQ(!errors.str().empty(), c.said) << errors.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, OpenStream,
+    testing::Values(StreamCase{"stereo", true, true, 2, true, 2, false, false},
+                    StreamCase{"mono", false, true, 2, true, 1, false, false},
+                    StreamCase{"stereoOnAMonoDeviceShownInTheStatusLine", true, true, 1, true, 1, true, false},
+                    StreamCase{"stereoOnAMonoDeviceSaidWithoutATerminal", true, false, 1, true, 1, true, true},
+                    StreamCase{"noDevice", true, true, 2, false, 2, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

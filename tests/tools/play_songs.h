@@ -37,6 +37,16 @@ inline const std::string testSong =
     "volume 200\n"
     "order 0 1 0 1 0 1\n";
 
+// The test song with its channels placed apart: channel 1's saw to the
+// left, the noise in the middle, channel 3's notes to the right (its note
+// in pattern 1 takes the pan along).
+inline const std::string pannedSong = [] {
+    std::string text = testSong;
+    const std::string row = "00 | A-4 01 ... ... | C-3 02 | E-4 01\n";
+    text.replace(text.find(row), row.size(), "00 | A-4 01 P20 ... | C-3 02 | E-4 01 PE0\n");
+    return text;
+}();
+
 inline constexpr std::uint64_t rowSamples = 660;
 
 inline std::unique_ptr<Song> songFromText(const std::string& text)
@@ -46,21 +56,29 @@ inline std::unique_ptr<Song> songFromText(const std::string& text)
     return readSong(reader);
 }
 
+// Which samples of a render: the mono output or a stereo side.
+enum class Side { mono, left, right };
+
 // The samples from `from` to `to` (0: the end) of the whole song rendered
-// with the channels set as `mix` says.
+// with the channels set as `mix` says: the mono output, or a side of the
+// song rendered in stereo.
 inline std::vector<std::int16_t> renderPart(const Song& song, const ChannelMix& mix, std::uint64_t from,
-                                            std::uint64_t to = 0)
+                                            std::uint64_t to = 0, Side side = Side::mono)
 {
     restartRandom();
     Sequencer sequencer;
+    sequencer.stereo = side != Side::mono;
     const RenderOutput output = sequencer.start(song);
     for (int channel = 0; channel < channelCount; ++channel) {
         sequencer.setMuted(channel, !mix.audible(channel));
     }
     while (stepRow(sequencer, output.samples, output)) {
     }
+    const std::int16_t* samples = side == Side::left    ? sequencer.pcmLeft.data()
+                                  : side == Side::right ? sequencer.pcmRight.data()
+                                                        : output.samples;
     const std::uint64_t end = to == 0 ? output.sampleCount : to;
-    return std::vector<std::int16_t>(output.samples + from, output.samples + end);
+    return std::vector<std::int16_t>(samples + from, samples + end);
 }
 
 inline ChannelMix mixOf(std::uint8_t muted, std::uint8_t soloed = 0)

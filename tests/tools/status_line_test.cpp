@@ -20,14 +20,39 @@ PlayStatus playing()
     status.sample = 44100 * 41 + 441 * 20 + 100;  // 0:41.20
     status.totalSamples = 5501184;  // 2:04.74
     status.peak = 16384;  // -6.0 dBFS
+    status.stereo = true;
     return status;
 }
 
-TEST(StatusText, ShowsThePlaceTheTimeAndTheLevel)
+TEST(StatusText, ShowsThePlaceTheTimeTheLevelAndStereo)
 {
     EXPECT_EQ(statusText(playing()),
-              ">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS");
+              ">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS  stereo");
 }
+
+struct OutputCase {
+    const char* name;
+    bool stereo;
+    bool monoFallback;
+    const char* shown;
+};
+
+class StatusOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(StatusOutput, SaysWhetherStereoOrMonoPlaysAndWhyMono)
+{
+    PlayStatus status = playing();
+    status.stereo = GetParam().stereo;
+    status.monoFallback = GetParam().monoFallback;
+    EXPECT_EQ(statusParts(status).back(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusOutput,
+                         ::testing::Values(OutputCase{"stereo", true, false, "stereo"},
+                                           OutputCase{"mono", false, false, "mono"},
+                                           OutputCase{"monoOnADeviceWithoutStereo", false, true,
+                                                      "mono (the device plays no stereo)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatusText, ShowsMutesSolosPauseAndTheSoloQuestion)
 {
@@ -37,9 +62,9 @@ TEST(StatusText, ShowsMutesSolosPauseAndTheSoloQuestion)
     status.mix.setSoloed(0, true);
     status.paused = true;
     EXPECT_EQ(statusText(status),
-              "|| order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  mute 3,5  solo 1  paused");
+              "|| order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  mute 3,5  solo 1  paused  stereo");
     status.choosingSolo = true;
-    EXPECT_EQ(statusText(status).substr(76), "solo which channel? (1-8)");
+    EXPECT_EQ(statusText(status).substr(76), "solo which channel? (1-8)  stereo");
 }
 
 TEST(StatusText, TheSongLengthIsTheFigureRenderAndInfoGive)
@@ -64,8 +89,10 @@ struct LinesCase {
 void PrintTo(const LinesCase& c, std::ostream* out) { *out << c.name; }
 
 const LinesCase linesCases[] = {
-    {"fits on one line", [](PlayStatus&) {}, 79,
-     {">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS"}},
+    {"fits on one line", [](PlayStatus&) {}, 99,
+     {">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS  stereo"}},
+    {"on 80 columns stereo goes to a line of its own", [](PlayStatus&) {}, 79,
+     {">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS", "stereo"}},
     {"mutes and solos push the meter to a line of its own",
      [](PlayStatus& s) {
          s.mix.setMuted(2, true);
@@ -73,7 +100,7 @@ const LinesCase linesCases[] = {
      },
      79,
      {">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  mute 3  solo 1",
-      "[####### ] -6.0 dBFS"}},
+      "[####### ] -6.0 dBFS  stereo"}},
     {"a long error, whole, on lines of its own, wrapped at spaces",
      [](PlayStatus& s) {
          s.message = "first.txt:4:18: expected a whole number for 'attack', got 'x' (a longer message that "
@@ -82,11 +109,11 @@ const LinesCase linesCases[] = {
      79,
      {"first.txt:4:18: expected a whole number for 'attack', got 'x' (a longer message",
       "that goes on past the eightieth column)",
-      ">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS"}},
+      ">  order  2/13  pattern  3  row 17/64  0:41.20 / 2:04.74  [####### ] -6.0 dBFS", "stereo"}},
     {"a word longer than the line is split",
      [](PlayStatus& s) { s.message = "a /very/long/path/to/song.txt:1:1: expected"; }, 20,
      {"a", "/very/long/path/to/s", "ong.txt:1:1:", "expected", ">  order  2/13  patt", "0:41.20 / 2:04.74",
-      "[####### ] -6.0 dBFS"}},
+      "[####### ] -6.0 dBFS", "stereo"}},
 };
 
 class StatusLines : public ::testing::TestWithParam<LinesCase> {};
@@ -151,7 +178,7 @@ TEST(TerminalDisplay, KeepsOutOfTheLastColumn)
     display.show(playing());
     EXPECT_EQ(out.str(), keysHelpText().substr(0, 19) +
                              "\n\r>  order  2/13  pat\x1b[K\n\r0:41.20 / 2:04.74\x1b[K\n\r[####### ] -6.0 "
-                             "dBF\x1b[K\n");
+                             "dBF\x1b[K\n\rstereo\x1b[K\n");
 }
 
 TEST(LineDisplay, PrintsPlayingLinesAsThePercentMovesAndMessagesOnce)

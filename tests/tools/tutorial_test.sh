@@ -2,7 +2,8 @@
 # docs/tutorial.md stays true: every whole song it shows (a code block
 # beginning with "# first.txt, step") is a playable song without a
 # warning, the slide it explains goes on over the rows that repeat its
-# letter, and the last song gives the stems the tutorial names.
+# letter, the last song gives the stems the tutorial names, and the pan
+# of the stereo step moves the sides and leaves the mono output alone.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR" && cd "$WORK_DIR" || exit 1
@@ -29,5 +30,19 @@ check "the rows of S00 change the sound" test -n "$(cmp with.wav without.wav)"
 check "the last song's stems" test "$(cd stems && echo *)" = "channel-1.wav channel-2.wav channel-3.wav"
 "$VORNEL" render --quiet --start 2 --end 3 "$last" answer.wav > /dev/null
 check "render --start 2 --end 3" test -s answer.wav
+# The stereo step's row, in the last song: the sides change, the mono
+# output does not.
+row=$(cat block*.txt | grep -m1 '^00 | A-4 01 P')
+check "the stereo step shows its row" test -n "$row"
+sed "s/^00 | A-4 01 | A-2 02 VFF | C-4 03$/$row/" "$last" > panned.txt
+check "the row replaces the last song's first" test -n "$(cmp "$last" panned.txt)"
+for mode in mono stereo; do
+    options=()
+    [ "$mode" = mono ] || options=(--stereo)
+    "$VORNEL" render --quiet --raw "${options[@]}" "$last" "last-$mode.raw" > /dev/null
+    "$VORNEL" render --quiet --raw "${options[@]}" panned.txt "panned-$mode.raw" > /dev/null
+done
+check "pan leaves the mono output as it was" cmp -s last-mono.raw panned-mono.raw
+check "pan moves the stereo sides" test -n "$(cmp last-stereo.raw panned-stereo.raw)"
 
 finish
