@@ -1,5 +1,6 @@
 #include "player/memory_budget.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "player/wav_header.h"
@@ -16,14 +17,23 @@ RenderMemoryNeed renderMemoryNeed(const Song& song)
     return RenderMemoryNeed{sampleMemoryNeed(songSampleCount(song)), instrumentRenderMemory(song)};
 }
 
+RenderMemoryNeed streamMemoryNeed(const Song& song, std::uint32_t windowSamples)
+{
+    const std::uint64_t rowSamples = std::uint64_t{ticksPerRow} * samplesPerTickAt(song.tempo);
+    const std::uint64_t window =
+        std::min<std::uint64_t>(songSampleCount(song), std::max(2 * rowSamples, std::uint64_t{windowSamples} + rowSamples));
+    return RenderMemoryNeed{18 * window, instrumentRenderMemory(song), true};
+}
+
 std::string memoryShortage(const RenderMemoryNeed& need, std::uint64_t available)
 {
     if (need.total() <= available) {
         return {};
     }
+    const std::string samples = need.streamed ? byteCountText(need.samples) + " for the samples in hand"
+                                              : std::string("8 bytes per sample");
     const std::string parts =
-        need.instruments == 0 ? "8 bytes per sample"
-                              : "8 bytes per sample and " + byteCountText(need.instruments) + " for its instruments";
+        need.instruments == 0 ? samples : samples + " and " + byteCountText(need.instruments) + " for its instruments";
     return "the song needs " + byteCountText(need.total()) + " of memory to render (" + parts + "), but only " +
            byteCountText(available) + " can be had";
 }
