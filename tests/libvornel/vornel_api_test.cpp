@@ -412,8 +412,14 @@ std::string pannedPatterns()
     return text;
 }
 
-// The engine's stereo render of the whole song, interleaved.
-std::vector<std::int16_t> engineStereo(const std::vector<std::uint8_t>& block)
+// The whole song as the engine renders it in whole-song buffers: mono and
+// stereo (interleaved), 16-bit and as the library's floats.
+struct WholeSong {
+    std::vector<std::int16_t> mono, stereo;
+    std::vector<float> monoFloats, stereoFloats;
+};
+
+WholeSong engineWhole(const std::vector<std::uint8_t>& block)
 {
     SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
     const auto song = readSong(reader);
@@ -423,12 +429,24 @@ std::vector<std::int16_t> engineStereo(const std::vector<std::uint8_t>& block)
     const RenderOutput output = sequencer.start(*song);
     while (stepRow(sequencer, output.samples, output)) {
     }
-    std::vector<std::int16_t> frames;
+    const auto toFloat = [&](float mix) {
+        return static_cast<float>(static_cast<double>(mix) * song->masterVolume / 255.0);
+    };
+    WholeSong whole;
     for (std::uint32_t i = 0; i < output.sampleCount; ++i) {
-        frames.push_back(sequencer.pcmLeft[i]);
-        frames.push_back(sequencer.pcmRight[i]);
+        whole.mono.push_back(sequencer.pcmBuffer[i]);
+        whole.monoFloats.push_back(toFloat(sequencer.mixBuffer[i]));
+        whole.stereo.insert(whole.stereo.end(), {sequencer.pcmLeft[i], sequencer.pcmRight[i]});
+        whole.stereoFloats.insert(whole.stereoFloats.end(),
+                                  {toFloat(sequencer.mixLeft[i]), toFloat(sequencer.mixRight[i])});
     }
-    return frames;
+    return whole;
+}
+
+// The engine's stereo render of the whole song, interleaved.
+std::vector<std::int16_t> engineStereo(const std::vector<std::uint8_t>& block)
+{
+    return engineWhole(block).stereo;
 }
 
 }  // namespace
@@ -503,37 +521,6 @@ instrument 2 = amplify gain=0.3 {
         }
     }
     return text + "order 0 1 2 3 0 1 2 3\ntempo 200\nvolume 230\n";
-}
-
-// The whole song as the engine renders it in whole-song buffers: mono and
-// stereo (interleaved), 16-bit and as the library's floats.
-struct WholeSong {
-    std::vector<std::int16_t> mono, stereo;
-    std::vector<float> monoFloats, stereoFloats;
-};
-
-WholeSong engineWhole(const std::vector<std::uint8_t>& block)
-{
-    SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
-    const auto song = readSong(reader);
-    restartRandom();
-    Sequencer sequencer;
-    sequencer.stereo = true;
-    const RenderOutput output = sequencer.start(*song);
-    while (stepRow(sequencer, output.samples, output)) {
-    }
-    const auto toFloat = [&](float mix) {
-        return static_cast<float>(static_cast<double>(mix) * song->masterVolume / 255.0);
-    };
-    WholeSong whole;
-    for (std::uint32_t i = 0; i < output.sampleCount; ++i) {
-        whole.mono.push_back(sequencer.pcmBuffer[i]);
-        whole.monoFloats.push_back(toFloat(sequencer.mixBuffer[i]));
-        whole.stereo.insert(whole.stereo.end(), {sequencer.pcmLeft[i], sequencer.pcmRight[i]});
-        whole.stereoFloats.insert(whole.stereoFloats.end(),
-                                  {toFloat(sequencer.mixLeft[i]), toFloat(sequencer.mixRight[i])});
-    }
-    return whole;
 }
 
 template <class T>
