@@ -1,8 +1,8 @@
 // The C library (include/vornel/vornel.h) over the engine: a song read and
-// checked as the players read it, rendered by a song cursor into its
-// whole-song buffers, from which the caller's pieces are copied (16-bit)
-// or taken from the mix (float); a seek goes on from the cursor's nearest
-// resume point.
+// checked as the players read it, rendered by a song cursor into a window
+// of a few rows that moves on through the song, from which the caller's
+// pieces are copied (16-bit) or taken from the mix (float); a seek goes on
+// from the cursor's nearest resume point.
 #include "vornel/vornel.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "libvornel/library_calls.h"
 #include "sequencer/channel_mix.h"
 #include "sequencer/song_cursor.h"
 #include "song/file_kind.h"
@@ -31,9 +32,6 @@ struct vornel_song {
     // Set when rendering failed (memory): nothing is handed out until a
     // seek succeeds.
     bool failed = false;
-    // The whole-song buffers hold no memory below this sample (see
-    // letGoBehind).
-    std::uint32_t released = 0;
 };
 
 namespace {
@@ -41,16 +39,6 @@ namespace {
 // The engine's global state (the noise generator, the kernel choice) is
 // used by one call at a time.
 std::mutex engineLock;
-
-void report(vornel_status* status, vornel_status value, char* message, std::size_t size, const char* text)
-{
-    if (status != nullptr) {
-        *status = value;
-    }
-    if (message != nullptr && size > 0) {
-        LineText(message, size) << text;
-    }
-}
 
 // Why bytes that do not read as a song block are none: what they are
 // instead, when that can be told.
@@ -71,7 +59,7 @@ void describeUnreadable(const std::uint8_t* block, std::size_t size, char* probl
 // Mutes or solos a channel, numbered from 1.
 vornel_status setChannel(vornel_song* song, int channel, bool on, void (ChannelMix::*set)(int, bool))
 {
-    if (song == nullptr || channel < 1 || channel > channelCount) {
+    if (song == nullptr || !channelInRange(channel)) {
         return VORNEL_ERROR_ARGUMENT;
     }
     const std::lock_guard<std::mutex> guard(engineLock);
@@ -81,31 +69,19 @@ vornel_status setChannel(vornel_song* song, int channel, bool on, void (ChannelM
     return VORNEL_OK;
 }
 
-// Renders on until sample `until` is rendered or the song ends: the rows
-// that take, no more, so that a mute set next applies from the next row.
-void renderUntil(vornel_song& song, std::uint32_t until)
+// The samples an open song renders at once: the cursor's window holds at
+// least these (and two rows), whatever the song's length.
+constexpr std::uint32_t windowSamples = 1u << 16;
+
+// Renders the rows on towards sample `until` that the window takes (at
+// least one), no more, so that a mute set next applies from the next row;
+// false at the song's end.
+bool renderTowards(vornel_song& song, std::uint32_t until)
 {
     SongCursor& cursor = song.cursor;
     const std::uint32_t rowSamples = cursor.timeline().rowSamples();
-    while (!cursor.ended() && cursor.renderedTo() < until) {
-        const std::uint64_t missing = until - cursor.renderedTo();
-        cursor.stepRun(static_cast<std::uint32_t>((missing + rowSamples - 1) / rowSamples));
-    }
-}
-
-// What has been handed out is not needed again (a seek renders it anew),
-// so the whole-song buffers give its memory back to the system in steps of
-// a megabyte or so: an open song keeps in memory about what lies between
-// the sample handed out last and the rows rendered ahead, however long the
-// song. The buffers' address space still spans the whole song.
-void letGoBehind(vornel_song& song)
-{
-    constexpr std::uint32_t step = 1u << 18;  // samples
-    if (song.position < song.released + step) {
-        return;
-    }
-    song.cursor.releaseSamples(song.released, song.position);
-    song.released = song.position;
+    const std::uint64_t missing = until - cursor.renderedTo();
+    return cursor.stepRun(static_cast<std::uint32_t>((missing + rowSamples - 1) / rowSamples));
 }
 
 // The mix before the 16-bit conversion, scaled by the master volume.
@@ -132,62 +108,76 @@ void startStereo(vornel_song& song)
     cursor.seek(song.position / cursor.timeline().rowSamples());
 }
 
-// Copies `given` frames from the song's place into `out`.
-void handOut(const vornel_song& song, void* out, std::size_t given, vornel_format format, int channels)
+// Copies `count` frames from the song's place into `out`, after the
+// `offset` frames already there.
+void handOut(const vornel_song& song, void* out, std::size_t offset, std::size_t count, vornel_format format,
+             int channels)
 {
     const Sequencer& sequencer = song.cursor.sequencer();
     const std::uint8_t volume = song.song->masterVolume;
     const std::uint32_t at = song.position;
     if (channels == 1 && format == VORNEL_FORMAT_INT16) {
-        std::memcpy(out, song.cursor.samples() + at, given * sizeof(std::int16_t));
+        std::memcpy(static_cast<std::int16_t*>(out) + offset, song.cursor.samplesAt(at), count * sizeof(std::int16_t));
     } else if (channels == 1) {
-        float* samples = static_cast<float*>(out);
-        for (std::size_t i = 0; i < given; ++i) {
-            samples[i] = floatSample(sequencer.mixBuffer[at + i], volume);
+        float* samples = static_cast<float*>(out) + offset;
+        const float* mix = sequencer.at(sequencer.mixBuffer, at);
+        for (std::size_t i = 0; i < count; ++i) {
+            samples[i] = floatSample(mix[i], volume);
         }
     } else if (format == VORNEL_FORMAT_INT16) {
-        auto* frames = static_cast<std::int16_t*>(out);
-        for (std::size_t i = 0; i < given; ++i) {
-            frames[2 * i] = sequencer.pcmLeft[at + i];
-            frames[2 * i + 1] = sequencer.pcmRight[at + i];
+        std::int16_t* frames = static_cast<std::int16_t*>(out) + 2 * offset;
+        const std::int16_t* left = sequencer.at(sequencer.pcmLeft, at);
+        const std::int16_t* right = sequencer.at(sequencer.pcmRight, at);
+        for (std::size_t i = 0; i < count; ++i) {
+            frames[2 * i] = left[i];
+            frames[2 * i + 1] = right[i];
         }
     } else {
-        float* frames = static_cast<float*>(out);
-        for (std::size_t i = 0; i < given; ++i) {
-            frames[2 * i] = floatSample(sequencer.mixLeft[at + i], volume);
-            frames[2 * i + 1] = floatSample(sequencer.mixRight[at + i], volume);
+        float* frames = static_cast<float*>(out) + 2 * offset;
+        const float* left = sequencer.at(sequencer.mixLeft, at);
+        const float* right = sequencer.at(sequencer.mixRight, at);
+        for (std::size_t i = 0; i < count; ++i) {
+            frames[2 * i] = floatSample(left[i], volume);
+            frames[2 * i + 1] = floatSample(right[i], volume);
         }
     }
 }
 
 // Hands out up to `count` frames of the given format and channels; see
-// vornel_render_frames.
+// vornel_render_frames. The rows are rendered a window at a time, each
+// handed out before the window moves on.
 ptrdiff_t render(vornel_song* song, void* out, std::size_t count, vornel_format format, int channels)
 {
     const std::lock_guard<std::mutex> guard(engineLock);
     if (song->failed) {
         return -VORNEL_ERROR_MEMORY;
     }
-    const std::uint32_t end = song->cursor.totalSamples();
+    SongCursor& cursor = song->cursor;
+    const std::uint32_t end = cursor.totalSamples();
     const std::size_t wanted =
         std::min<std::size_t>({count, static_cast<std::size_t>(PTRDIFF_MAX), std::size_t{end - song->position}});
     const std::uint32_t until = song->position + static_cast<std::uint32_t>(wanted);
+    std::size_t given = 0;
     try {
-        if (channels == 2 && !song->cursor.stereo()) {
+        if (channels == 2 && !cursor.stereo()) {
             startStereo(*song);
         }
-        renderUntil(*song, until);
+        while (given < wanted) {
+            if (cursor.renderedTo() <= song->position && !renderTowards(*song, until)) {
+                break;
+            }
+            // Only whole rows count as rendered: a row cut short by a
+            // failure is never handed out.
+            const auto ready = static_cast<std::size_t>(std::min<std::uint64_t>(until, cursor.renderedTo()) -
+                                                        std::min<std::uint64_t>(song->position, cursor.renderedTo()));
+            handOut(*song, out, given, ready, format, channels);
+            given += ready;
+            song->position += static_cast<std::uint32_t>(ready);
+            cursor.letGo(song->position);
+        }
     } catch (const std::bad_alloc&) {
         song->failed = true;
     }
-    // Only whole rows count as rendered: a row cut short by the failure is
-    // never handed out.
-    const auto ready = static_cast<std::uint32_t>(std::min<std::uint64_t>(until, song->cursor.renderedTo()));
-    const bool sidesThere = channels == 1 || song->cursor.stereo();
-    const std::size_t given = ready > song->position && sidesThere ? ready - song->position : 0;
-    handOut(*song, out, given, format, channels);
-    song->position += static_cast<std::uint32_t>(given);
-    letGoBehind(*song);
     if (given == 0 && song->failed) {
         return -VORNEL_ERROR_MEMORY;
     }
@@ -198,21 +188,10 @@ ptrdiff_t render(vornel_song* song, void* out, std::size_t count, vornel_format 
 
 extern "C" {
 
-uint32_t vornel_version(void)
-{
-    return VORNEL_VERSION_NUMBER;
-}
-
-const char* vornel_version_string(void)
-{
-    return VORNEL_VERSION_STRING;
-}
-
 vornel_song* vornel_open(const void* block, size_t size, vornel_status* status, char* message, size_t message_size)
 {
-    if (block == nullptr || size > UINT32_MAX) {
-        report(status, VORNEL_ERROR_ARGUMENT, message, message_size,
-               block == nullptr ? "no song block given" : "the song block is larger than any song");
+    if (const char* problem = blockArgumentProblem(block, size)) {
+        report(status, VORNEL_ERROR_ARGUMENT, message, message_size, problem);
         return nullptr;
     }
     const std::lock_guard<std::mutex> guard(engineLock);
@@ -235,14 +214,11 @@ vornel_song* vornel_open(const void* block, size_t size, vornel_status* status, 
         // As fast as the players and `vornel render`: the same blocks, on
         // two threads where the machine has two cores.
         song->cursor.setRenderThreads(Sequencer::machineRenderThreads());
+        song->cursor.setWindow(windowSamples);
         song->cursor.start(*song->song);
-        LineText warning(problem, sizeof problem);
+        problem[0] = '\0';
         if (reader.position < size) {
-            const std::uint64_t extra = size - reader.position;
-            warning << "warning: " << extra
-                    << (extra == 1 ? " byte follows the song block's last byte and is"
-                                   : " bytes follow the song block's last byte and are")
-                    << " not part of the song";
+            writeTrailingBytesWarning(size - reader.position, problem, sizeof problem);
         }
         report(status, VORNEL_OK, message, message_size, problem);
         return song.release();
@@ -289,26 +265,10 @@ vornel_status vornel_get_position(const vornel_song* song, vornel_position* posi
 
 ptrdiff_t vornel_render_frames(vornel_song* song, void* frames, size_t count, vornel_format format, int channels)
 {
-    if (song == nullptr || frames == nullptr || (format != VORNEL_FORMAT_INT16 && format != VORNEL_FORMAT_FLOAT) ||
-        (channels != 1 && channels != 2)) {
+    if (!framesArgumentsValid(song, frames, format, channels)) {
         return -VORNEL_ERROR_ARGUMENT;
     }
     return render(song, frames, count, format, channels);
-}
-
-ptrdiff_t vornel_render(vornel_song* song, int16_t* samples, size_t count)
-{
-    return vornel_render_frames(song, samples, count, VORNEL_FORMAT_INT16, 1);
-}
-
-ptrdiff_t vornel_render_float(vornel_song* song, float* samples, size_t count)
-{
-    return vornel_render_frames(song, samples, count, VORNEL_FORMAT_FLOAT, 1);
-}
-
-ptrdiff_t vornel_render_stereo(vornel_song* song, int16_t* frames, size_t count)
-{
-    return vornel_render_frames(song, frames, count, VORNEL_FORMAT_INT16, 2);
 }
 
 vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
@@ -325,8 +285,6 @@ vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
         SongCursor& cursor = song->cursor;
         cursor.seek(cursor.timeline().rowOf(SongPosition{order, row}));
         song->position = static_cast<std::uint32_t>(cursor.renderedTo());
-        // Rendered anew from there on: memory again until handed out.
-        song->released = std::min(song->released, static_cast<std::uint32_t>(cursor.renderedFrom()));
         song->failed = false;
     } catch (const std::bad_alloc&) {
         return VORNEL_ERROR_MEMORY;
@@ -348,25 +306,6 @@ void vornel_close(vornel_song* song)
 {
     const std::lock_guard<std::mutex> guard(engineLock);
     delete song;
-}
-
-const char* vornel_status_text(vornel_status status)
-{
-    switch (status) {
-    case VORNEL_OK:
-        return "no error";
-    case VORNEL_ERROR_UNREADABLE:
-        return "the song block cannot be read";
-    case VORNEL_ERROR_LIMITS:
-        return "the song breaks a limit a player needs";
-    case VORNEL_ERROR_MEMORY:
-        return "not enough memory";
-    case VORNEL_ERROR_ARGUMENT:
-        return "an argument is out of range";
-    case VORNEL_ERROR_UNSUPPORTED:
-        return "a form of output this version does not render";
-    }
-    return "unknown status";
 }
 
 }  // extern "C"

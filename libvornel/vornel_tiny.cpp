@@ -1,6 +1,7 @@
 // The C library (include/vornel/vornel.h) on the size-first engine:
 // libvornel_tiny.a. The song is rendered sample by sample, as the
-// size-first players render it, into the sequencer's whole-song buffers;
+// size-first players render it, into a window of a few rows that moves on
+// through the song;
 // there are no resume points, so a seek renders from the song's start up to
 // its row. No exceptions, no C++ standard library (tiny_runtime.cpp): when
 // memory runs out, the allocation goes back to the call that made it
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "libvornel/library_calls.h"
 #include "libvornel/tiny_recovery.h"
 #include "sequencer/channel_mix.h"
 #include "sequencer/sequencer.h"
@@ -26,8 +28,8 @@ struct vornel_song {
     ChannelMix mix;
     // The noise generator's state of this song between calls.
     std::uint32_t noise = 0;
-    // The next sample to hand out; the sequencer has rendered (and copied)
-    // up to its copyPosition, never less.
+    // The next sample to hand out; the sequencer has rendered up to its
+    // copyPosition, never less, and its window holds the samples between.
     std::uint32_t position = 0;
     // False at the song's end.
     bool more = false;
@@ -70,16 +72,6 @@ bool whenMemorySuffices(Work& work)
     return true;
 }
 
-void report(vornel_status* status, vornel_status value, char* message, std::size_t size, const char* text)
-{
-    if (status != nullptr) {
-        *status = value;
-    }
-    if (message != nullptr && size > 0) {
-        LineText(message, size) << text;
-    }
-}
-
 bool startsWith(const std::uint8_t* bytes, std::size_t size, const char* start)
 {
     const std::size_t length = std::strlen(start);
@@ -105,11 +97,16 @@ std::uint32_t rowSamples(const vornel_song& song)
     return static_cast<std::uint32_t>(ticksPerRow) * song.sequencer.samplesPerTick;
 }
 
+// The samples an open song renders at once: its window holds at least
+// these (and two rows), whatever the song's length.
+constexpr std::uint32_t windowSamples = 1u << 14;
+
 // Starts the song again from its first row, the channels as set.
 void restart(vornel_song& song)
 {
     song.more = false;
     restartRandom();
+    song.sequencer.windowSamples = windowSamples;
     song.output = song.sequencer.start(*song.song);
     applyMixAtOnce(song.mix, song.sequencer);
     song.noise = randomState();
@@ -117,17 +114,40 @@ void restart(vornel_song& song)
     song.more = song.output.sampleCount > 0;
 }
 
-// Renders whole rows until sample `until` is rendered or the song ends.
-void renderUntil(vornel_song& song, std::uint32_t until)
+// Renders the next whole row, the window moved on past the samples before
+// `kept` when it has no room for the row.
+void renderRow(vornel_song& song, std::uint32_t kept)
 {
-    setRandomState(song.noise);
-    while (song.more && song.sequencer.copyPosition < until) {
-        song.more = false;  // until the row is done
-        song.more = stepRow(song.sequencer, song.output.samples, song.output);
+    Sequencer& sequencer = song.sequencer;
+    if (sequencer.room() < rowSamples(song)) {
+        sequencer.keepFrom(kept);
     }
+    setRandomState(song.noise);
+    song.more = false;  // until the row is done
+    song.more = stepRow(sequencer, nullptr, song.output);
     song.noise = randomState();
 }
 
+// Copies `count` samples from the song's place into `out`, after the
+// `offset` samples already there.
+void handOut(const vornel_song& song, void* out, std::uint32_t offset, std::uint32_t count, vornel_format format)
+{
+    const Sequencer& sequencer = song.sequencer;
+    if (format == VORNEL_FORMAT_INT16) {
+        std::memcpy(static_cast<std::int16_t*>(out) + offset, sequencer.at(sequencer.pcmBuffer, song.position),
+                    count * sizeof(std::int16_t));
+        return;
+    }
+    const float* mix = sequencer.at(sequencer.mixBuffer, song.position);
+    const double volume = song.song->masterVolume;
+    float* samples = static_cast<float*>(out) + offset;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<float>(static_cast<double>(mix[i]) * volume / 255.0);
+    }
+}
+
+// Renders rows a window at a time, each handed out before the window moves
+// on.
 ptrdiff_t render(vornel_song* song, void* out, std::size_t count, vornel_format format)
 {
     const EngineLock lock;
@@ -137,26 +157,27 @@ ptrdiff_t render(vornel_song* song, void* out, std::size_t count, vornel_format 
     const std::uint32_t left = song->output.sampleCount - song->position;
     const std::uint32_t wanted = count < left ? static_cast<std::uint32_t>(count) : left;
     const std::uint32_t until = song->position + wanted;
-    auto work = [song, until] { renderUntil(*song, until); };
-    if (!whenMemorySuffices(work)) {
-        song->failed = true;
-        song->more = false;
-    }
-    // Only rows rendered whole have been copied: a row cut short is never
-    // handed out.
-    const std::uint32_t ready = song->sequencer.copyPosition < until ? song->sequencer.copyPosition : until;
-    const std::uint32_t given = ready > song->position ? ready - song->position : 0;
-    if (format == VORNEL_FORMAT_INT16) {
-        std::memcpy(out, song->output.samples + song->position, given * sizeof(std::int16_t));
-    } else {
-        const float* mix = song->sequencer.mixBuffer.data() + song->position;
-        const double volume = song->song->masterVolume;
-        float* samples = static_cast<float*>(out);
-        for (std::uint32_t i = 0; i < given; ++i) {
-            samples[i] = static_cast<float>(static_cast<double>(mix[i]) * volume / 255.0);
+    std::uint32_t given = 0;
+    while (given < wanted) {
+        if (song->sequencer.copyPosition <= song->position) {
+            if (!song->more) {
+                break;
+            }
+            auto work = [song] { renderRow(*song, song->position); };
+            if (!whenMemorySuffices(work)) {
+                song->failed = true;
+                song->more = false;
+                break;
+            }
         }
+        // Only rows rendered whole count: a row cut short is never handed
+        // out.
+        const std::uint32_t ready = song->sequencer.copyPosition < until ? song->sequencer.copyPosition : until;
+        const std::uint32_t taken = ready > song->position ? ready - song->position : 0;
+        handOut(*song, out, given, taken, format);
+        given += taken;
+        song->position += taken;
     }
-    song->position += given;
     if (given == 0 && song->failed) {
         return -VORNEL_ERROR_MEMORY;
     }
@@ -165,7 +186,7 @@ ptrdiff_t render(vornel_song* song, void* out, std::size_t count, vornel_format 
 
 vornel_status setChannel(vornel_song* song, int channel, bool on, void (ChannelMix::*set)(int, bool))
 {
-    if (song == nullptr || channel < 1 || channel > channelCount) {
+    if (song == nullptr || !channelInRange(channel)) {
         return VORNEL_ERROR_ARGUMENT;
     }
     const EngineLock lock;
@@ -178,21 +199,10 @@ vornel_status setChannel(vornel_song* song, int channel, bool on, void (ChannelM
 
 extern "C" {
 
-uint32_t vornel_version(void)
-{
-    return VORNEL_VERSION_NUMBER;
-}
-
-const char* vornel_version_string(void)
-{
-    return VORNEL_VERSION_STRING;
-}
-
 vornel_song* vornel_open(const void* block, size_t size, vornel_status* status, char* message, size_t message_size)
 {
-    if (block == nullptr || size > UINT32_MAX) {
-        report(status, VORNEL_ERROR_ARGUMENT, message, message_size,
-               block == nullptr ? "no song block given" : "the song block is larger than any song");
+    if (const char* problem = blockArgumentProblem(block, size)) {
+        report(status, VORNEL_ERROR_ARGUMENT, message, message_size, problem);
         return nullptr;
     }
     const EngineLock lock;
@@ -224,11 +234,7 @@ vornel_song* vornel_open(const void* block, size_t size, vornel_status* status, 
         return nullptr;
     }
     if (opened != nullptr && read < size) {
-        const std::uint64_t extra = size - read;
-        LineText(problem, sizeof problem) << "warning: " << extra
-                                          << (extra == 1 ? " byte follows the song block's last byte and is"
-                                                         : " bytes follow the song block's last byte and are")
-                                          << " not part of the song";
+        writeTrailingBytesWarning(size - read, problem, sizeof problem);
     }
     report(status, result, message, message_size, problem);
     return opened;
@@ -274,32 +280,14 @@ vornel_status vornel_get_position(const vornel_song* song, vornel_position* posi
 
 ptrdiff_t vornel_render_frames(vornel_song* song, void* frames, size_t count, vornel_format format, int channels)
 {
-    if (song == nullptr || frames == nullptr || (format != VORNEL_FORMAT_INT16 && format != VORNEL_FORMAT_FLOAT)) {
+    if (!framesArgumentsValid(song, frames, format, channels)) {
         return -VORNEL_ERROR_ARGUMENT;
     }
+    // The size-first engine renders the design's mono output only.
     if (channels == 2) {
         return -VORNEL_ERROR_UNSUPPORTED;
     }
-    if (channels != 1) {
-        return -VORNEL_ERROR_ARGUMENT;
-    }
     return render(song, frames, count, format);
-}
-
-// The size-first engine renders the design's mono output only.
-ptrdiff_t vornel_render_stereo(vornel_song* song, int16_t* frames, size_t count)
-{
-    return vornel_render_frames(song, frames, count, VORNEL_FORMAT_INT16, 2);
-}
-
-ptrdiff_t vornel_render(vornel_song* song, int16_t* samples, size_t count)
-{
-    return vornel_render_frames(song, samples, count, VORNEL_FORMAT_INT16, 1);
-}
-
-ptrdiff_t vornel_render_float(vornel_song* song, float* samples, size_t count)
-{
-    return vornel_render_frames(song, samples, count, VORNEL_FORMAT_FLOAT, 1);
 }
 
 vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
@@ -320,7 +308,10 @@ vornel_status vornel_seek(vornel_song* song, unsigned order, unsigned row)
             song->failed = true;  // until the song stands there
             restart(*song);
         }
-        renderUntil(*song, sample);
+        // Nothing rendered on the way is handed out.
+        while (song->more && song->sequencer.copyPosition < sample) {
+            renderRow(*song, song->sequencer.copyPosition);
+        }
         song->position = sample;
         song->failed = false;
     };
@@ -346,25 +337,6 @@ void vornel_close(vornel_song* song)
 {
     const EngineLock lock;
     delete song;
-}
-
-const char* vornel_status_text(vornel_status status)
-{
-    switch (status) {
-    case VORNEL_OK:
-        return "no error";
-    case VORNEL_ERROR_UNREADABLE:
-        return "the song block cannot be read";
-    case VORNEL_ERROR_LIMITS:
-        return "the song breaks a limit a player needs";
-    case VORNEL_ERROR_MEMORY:
-        return "not enough memory";
-    case VORNEL_ERROR_ARGUMENT:
-        return "an argument is out of range";
-    case VORNEL_ERROR_UNSUPPORTED:
-        return "a form of output this version does not render";
-    }
-    return "unknown status";
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "player/memory_budget.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -18,14 +19,25 @@ RenderMemoryNeed renderMemoryNeed(const Song& song, bool stereo)
                             bytesPerSample(stereo)};
 }
 
+RenderMemoryNeed streamMemoryNeed(const Song& song, std::uint32_t windowSamples)
+{
+    const std::uint64_t rowSamples = std::uint64_t{ticksPerRow} * samplesPerTickAt(song.tempo);
+    const std::uint64_t window =
+        std::min<std::uint64_t>(songSampleCount(song), std::max(2 * rowSamples, std::uint64_t{windowSamples} + rowSamples));
+    RenderMemoryNeed need{18 * window, instrumentRenderMemory(song)};
+    need.streamed = true;
+    return need;
+}
+
 std::string memoryShortage(const RenderMemoryNeed& need, std::uint64_t available)
 {
     if (need.total() <= available) {
         return {};
     }
-    const std::string perSample = std::to_string(need.sampleBytes) + " bytes per sample";
+    const std::string samples = need.streamed ? byteCountText(need.samples) + " for the samples in hand"
+                                              : std::to_string(need.sampleBytes) + " bytes per sample";
     const std::string parts =
-        need.instruments == 0 ? perSample : perSample + " and " + byteCountText(need.instruments) + " for its instruments";
+        need.instruments == 0 ? samples : samples + " and " + byteCountText(need.instruments) + " for its instruments";
     return "the song needs " + byteCountText(need.total()) + " of memory to render (" + parts + "), but only " +
            byteCountText(available) + " can be had";
 }

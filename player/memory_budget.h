@@ -25,12 +25,20 @@ struct RenderMemoryNeed {
     std::uint64_t instruments = 0;
     // What `samples` takes for each sample (bytesPerSample).
     std::uint64_t sampleBytes = bytesPerSample(false);
+    // Set when the samples are streamed through a window of a few rows
+    // (streamMemoryNeed) rather than held for the whole song.
+    bool streamed = false;
 
     std::uint64_t total() const { return samples + instruments; }
 };
 
 std::uint64_t sampleMemoryNeed(std::uint64_t sampleCount, bool stereo = false);
 RenderMemoryNeed renderMemoryNeed(const Song& song, bool stereo = false);
+// The same for a render streamed through a window of at least
+// `windowSamples` samples and two rows (Sequencer::windowSamples): its
+// buffers, stereo ones included (18 bytes a sample), whatever the song's
+// length.
+RenderMemoryNeed streamMemoryNeed(const Song& song, std::uint32_t windowSamples);
 
 // What this process can still allocate: the smaller of the physical memory
 // available and the room left under its address-space limit; UINT64_MAX

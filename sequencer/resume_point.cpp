@@ -1,7 +1,5 @@
 #include "sequencer/resume_point.h"
 
-#include <algorithm>
-
 #include "sequencer/sequencer.h"
 #include "synth/node_size.h"
 #include "synth/random.h"
@@ -85,18 +83,7 @@ ResumePoint::ResumePoint(const Sequencer& sequencer, std::uint32_t noise)
 void ResumePoint::restore(Sequencer& sequencer, SongPosition position) const
 {
     // Rows are added into the mix: what was rendered past the point goes.
-    if (sequencer.renderPosition > sample_) {
-        std::fill(sequencer.mixBuffer.begin() + sample_, sequencer.mixBuffer.begin() + sequencer.renderPosition,
-                  0.0f);
-#if VORNEL_STEREO
-        if (sequencer.rendersStereo()) {
-            std::fill(sequencer.mixLeft.begin() + sample_, sequencer.mixLeft.begin() + sequencer.renderPosition,
-                      0.0f);
-            std::fill(sequencer.mixRight.begin() + sample_, sequencer.mixRight.begin() + sequencer.renderPosition,
-                      0.0f);
-        }
-#endif
-    }
+    sequencer.clearFrom(sample_);
     const Song& song = *sequencer.song;
     sequencer.orderIndex = position.entry;
     sequencer.row = position.row;

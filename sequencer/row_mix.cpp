@@ -59,7 +59,7 @@ void mixChannel(Sequencer& sequencer, int channel, const ChannelTerms& terms, st
                 std::uint32_t count, const Side* stereo)
 {
     ChannelMute& mute = sequencer.mutes[static_cast<std::size_t>(channel)];
-    float* mix = sequencer.mixBuffer.data() + mixStart;
+    float* mix = sequencer.at(sequencer.mixBuffer, mixStart);
     const BlockKernels& kernels = blockKernels();
 #if !VORNEL_STEREO
     (void)stereo;
@@ -145,8 +145,8 @@ void mixPlannedSpan(Sequencer& sequencer, const RowPlan& row, int first, int las
                 const StereoGains instance = panGains(ticked.instance.pan);
                 const StereoGains release = panGains(ticked.release.pan);
                 const Side sides[2] = {
-                    {sequencer.mixLeft.data() + mixStart, instance.left, release.left},
-                    {sequencer.mixRight.data() + mixStart, instance.right, release.right},
+                    {sequencer.at(sequencer.mixLeft, mixStart), instance.left, release.left},
+                    {sequencer.at(sequencer.mixRight, mixStart), instance.right, release.right},
                 };
                 mixChannel(sequencer, channel, terms, mixStart, samplesPerTick, sides);
                 continue;
@@ -163,13 +163,13 @@ void convertPlannedRow(Sequencer& sequencer, std::uint32_t start)
     const std::uint32_t rowSamples = Sequencer::ticksPerRow * samplesPerTick;
     const BlockKernels& kernels = blockKernels();
     const std::uint8_t masterVolume = sequencer.song->masterVolume;
-    kernels.convertMix(sequencer.pcmBuffer.data() + start, sequencer.mixBuffer.data() + start, masterVolume,
+    kernels.convertMix(sequencer.at(sequencer.pcmBuffer, start), sequencer.at(sequencer.mixBuffer, start), masterVolume,
                        rowSamples);
 #if VORNEL_STEREO
     if (sequencer.rendersStereo()) {
-        kernels.convertMix(sequencer.pcmLeft.data() + start, sequencer.mixLeft.data() + start, masterVolume,
+        kernels.convertMix(sequencer.at(sequencer.pcmLeft, start), sequencer.at(sequencer.mixLeft, start), masterVolume,
                            rowSamples);
-        kernels.convertMix(sequencer.pcmRight.data() + start, sequencer.mixRight.data() + start, masterVolume,
+        kernels.convertMix(sequencer.at(sequencer.pcmRight, start), sequencer.at(sequencer.mixRight, start), masterVolume,
                            rowSamples);
     }
 #endif

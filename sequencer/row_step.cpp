@@ -77,8 +77,11 @@ bool stepRows(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput&
         bool rendered() override
         {
             const std::uint32_t rowSamples = Sequencer::ticksPerRow * sequencer_.samplesPerTick;
-            std::memmove(imageData_ + sequencer_.copyPosition, output_.samples + sequencer_.copyPosition,
-                         rowSamples * sizeof(std::int16_t));
+            if (imageData_ != nullptr) {
+                std::memmove(imageData_ + sequencer_.copyPosition,
+                             sequencer_.at(sequencer_.pcmBuffer, sequencer_.copyPosition),
+                             rowSamples * sizeof(std::int16_t));
+            }
             sequencer_.copyPosition += rowSamples;
             copied_ += 1;
             if (ended_ && copied_ == advanced_) {

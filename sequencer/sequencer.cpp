@@ -1,5 +1,8 @@
 #include "sequencer/sequencer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #if VORNEL_BLOCK_RENDERING
 #include <thread>
 #endif
@@ -26,6 +29,39 @@ bool mixSampleWraps(float mix, std::uint8_t masterVolume)
     const double scaled = scaleMixSample(mix, masterVolume);
     return scaled >= 32768.0 || scaled <= -32769.0;
 }
+
+namespace {
+
+void convertRow(std::int16_t* pcm, const float* mix, std::uint32_t count, std::uint8_t masterVolume)
+{
+    for (std::uint32_t j = 0; j < count; ++j) {
+        pcm[j] = convertMixSample(mix[j], masterVolume);
+    }
+}
+
+template <class T>
+void growTo(ZeroedVector<T>& buffer, std::size_t size)
+{
+    if (size <= buffer.size()) {
+        return;
+    }
+    ZeroedVector<T> larger(size);
+    std::copy(buffer.begin(), buffer.end(), larger.begin());
+    buffer = std::move(larger);
+}
+
+// Moves `kept` elements from `from` to the buffer's front; `cleared`: and
+// zeroes the rest.
+template <class T>
+void moveToFront(ZeroedVector<T>& buffer, std::size_t from, std::size_t kept, bool cleared)
+{
+    std::memmove(buffer.data(), buffer.data() + from, kept * sizeof(T));
+    if (cleared) {
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(kept), buffer.end(), T{});
+    }
+}
+
+}  // namespace
 
 Sequencer::~Sequencer()
 {
@@ -61,7 +97,8 @@ RenderOutput Sequencer::start(const Song& startSong)
     // Both buffers come as zeros from the system, untouched until the rows
     // fill them: the mix adds into zeros, and each row's conversion writes
     // all of that row's samples.
-    const std::uint32_t n = samplesPerTick * totalTicks;
+    const std::uint32_t n = bufferLength(samplesPerTick * totalTicks);
+    bufferStart = 0;
     mixBuffer = ZeroedVector<float>(n);
     pcmBuffer = ZeroedVector<std::int16_t>(n);
 #if VORNEL_STEREO
@@ -84,10 +121,76 @@ RenderOutput Sequencer::start(const Song& startSong)
     copyPosition = 0;
     lastRenderedPercent = -1;
 
-    output = RenderOutput{true, pcmBuffer.data(), n};
+    output = RenderOutput{true, pcmBuffer.data(), samplesPerTick * totalTicks};
     row = 0;
     renderPosition = 0;
     return output;
+}
+
+std::uint32_t Sequencer::bufferLength(std::uint32_t songSamples) const
+{
+    if (windowSamples == 0) {
+        return songSamples;
+    }
+    const std::uint32_t rowSamples = ticksPerRow * samplesPerTick;
+    const std::uint64_t rows = std::max<std::uint64_t>(2, (std::uint64_t{windowSamples} + rowSamples - 1) / rowSamples);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(songSamples, rows * rowSamples));
+}
+
+void Sequencer::keepFrom(std::uint32_t sample)
+{
+    const std::size_t kept = renderPosition - sample;
+    const std::size_t from = sample - bufferStart;
+    const std::size_t needed = kept + std::size_t{ticksPerRow} * samplesPerTick;
+    // The mix last: its size is the window's (an allocation that fails
+    // leaves the window as it was).
+    growTo(pcmBuffer, needed);
+#if VORNEL_STEREO
+    if (rendersStereo()) {
+        growTo(pcmLeft, needed);
+        growTo(pcmRight, needed);
+        growTo(mixLeft, needed);
+        growTo(mixRight, needed);
+    }
+#endif
+    growTo(mixBuffer, needed);
+    moveToFront(mixBuffer, from, kept, true);
+    moveToFront(pcmBuffer, from, kept, false);
+#if VORNEL_STEREO
+    if (rendersStereo()) {
+        moveToFront(mixLeft, from, kept, true);
+        moveToFront(mixRight, from, kept, true);
+        moveToFront(pcmLeft, from, kept, false);
+        moveToFront(pcmRight, from, kept, false);
+    }
+#endif
+    bufferStart = sample;
+    output.samples = pcmBuffer.data();
+}
+
+void Sequencer::clearFrom(std::uint32_t sample)
+{
+    if (windowSamples == 0) {
+        clearMix(sample - bufferStart, renderPosition - bufferStart);
+        return;
+    }
+    // The window starts over at the sample, cleared through.
+    clearMix(0, mixBuffer.size());
+    bufferStart = sample;
+}
+
+void Sequencer::clearMix(std::size_t from, std::size_t to)
+{
+    if (to <= from) {
+        return;
+    }
+    std::fill(mixBuffer.begin() + static_cast<std::ptrdiff_t>(from), mixBuffer.begin() + static_cast<std::ptrdiff_t>(to), 0.0f);
+#if VORNEL_STEREO
+    if (rendersStereo()) {
+        std::fill(mixLeft.begin() + static_cast<std::ptrdiff_t>(from), mixLeft.begin() + static_cast<std::ptrdiff_t>(to), 0.0f);
+        std::fill(mixRight.begin() + static_cast<std::ptrdiff_t>(from), mixRight.begin() + static_cast<std::ptrdiff_t>(to), 0.0f);
+    }
+#endif
 }
 
 std::uint32_t Sequencer::songLength() const
@@ -142,17 +245,11 @@ void Sequencer::renderRowSampleBySample()
         }
     }
     const std::uint32_t rowSamples = ticksPerRow * samplesPerTick;
-    for (std::uint32_t j = 0; j < rowSamples; ++j) {
-        const std::uint32_t i = renderPosition + j;
-        pcmBuffer[i] = convertMixSample(mixBuffer[i], song->masterVolume);
-    }
+    convertRow(at(pcmBuffer, renderPosition), at(mixBuffer, renderPosition), rowSamples, song->masterVolume);
 #if VORNEL_STEREO
     if (rendersStereo()) {
-        for (std::uint32_t j = 0; j < rowSamples; ++j) {
-            const std::uint32_t i = renderPosition + j;
-            pcmLeft[i] = convertMixSample(mixLeft[i], song->masterVolume);
-            pcmRight[i] = convertMixSample(mixRight[i], song->masterVolume);
-        }
+        convertRow(at(pcmLeft, renderPosition), at(mixLeft, renderPosition), rowSamples, song->masterVolume);
+        convertRow(at(pcmRight, renderPosition), at(mixRight, renderPosition), rowSamples, song->masterVolume);
     }
 #endif
     renderPosition += rowSamples;
@@ -209,7 +306,7 @@ void Sequencer::renderTick(int channel, std::uint32_t tickStart)
         {
             ChannelMute::addTerm(mix[k], static_cast<double>(term), open, gain);
         }
-    } sink{mixBuffer.data() + tickStart, mutes[channel], states[channel]};
+    } sink{at(mixBuffer, tickStart), mutes[channel], states[channel]};
 #if VORNEL_STEREO
     if (rendersStereo()) {
         // The same terms, also into each side with the gains of the pan
@@ -233,7 +330,7 @@ void Sequencer::renderTick(int channel, std::uint32_t tickStart)
                 addSideTerm(left[k], static_cast<double>(term), releaseGains.left, open, gain);
                 addSideTerm(right[k], static_cast<double>(term), releaseGains.right, open, gain);
             }
-        } stereoSink{sink, mixLeft.data() + tickStart, mixRight.data() + tickStart, panGains(states[channel].pan),
+        } stereoSink{sink, at(mixLeft, tickStart), at(mixRight, tickStart), panGains(states[channel].pan),
                      panGains(releaseVoices[channel].state.pan)};
         playTickSamples(states[channel], instances[channel].get(), releaseVoices[channel], samplesPerTick,
                         stereoSink);

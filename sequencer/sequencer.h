@@ -18,7 +18,8 @@
 #include "song/song.h"
 #include "synth/sample_arithmetic.h"
 
-// What start() hands out: the whole song's 16-bit samples.
+// What start() hands out: the song's 16-bit samples (whole-song buffers;
+// with a window, the window as it stands at the start).
 struct RenderOutput {
     bool valid = false;
     std::int16_t* samples = nullptr;
@@ -29,9 +30,10 @@ struct RenderOutput {
 // design states it (the reference the block rendering is held to).
 enum class RenderPath { blocks, samples };
 
-// Plays a Song's eight channels into whole-song 16-bit mono PCM at 44100
-// samples per second, one row (six ticks) at a time. The song must meet the
-// song limits (checkSongLimits) before it gets here.
+// Plays a Song's eight channels into 16-bit mono PCM at 44100 samples per
+// second, one row (six ticks) at a time: into whole-song buffers, or into a
+// window of a few rows that moves on through the song (windowSamples). The
+// song must meet the song limits (checkSongLimits) before it gets here.
 class Sequencer {
 public:
     static constexpr int ticksPerRow = ::ticksPerRow;
@@ -90,6 +92,39 @@ public:
     // instead of deleting them (rows planned ahead still render them).
     std::vector<InstrumentTree>* heldCutOffs = nullptr;
 
+    // Set before start: the buffers hold a window of whole rows, at least
+    // this many samples and two rows (never more than the song), instead
+    // of the whole song. Sample s of the song lies at s - bufferStart in
+    // every buffer (at()); the owner moves the window on (keepFrom) before
+    // the rows it renders would pass its end. 0: the whole song.
+    std::uint32_t windowSamples = 0;
+    std::uint32_t bufferStart = 0;
+    // Where sample `sample` of the song lies in one of the buffers.
+    template <class T>
+    T* at(ZeroedVector<T>& buffer, std::uint32_t sample)
+    {
+        return buffer.data() + (sample - bufferStart);
+    }
+    template <class T>
+    const T* at(const ZeroedVector<T>& buffer, std::uint32_t sample) const
+    {
+        return buffer.data() + (sample - bufferStart);
+    }
+    // The samples the buffers can hold from renderPosition on.
+    std::uint32_t room() const
+    {
+        return static_cast<std::uint32_t>(bufferStart + mixBuffer.size() - renderPosition);
+    }
+    // Moves the window so that it starts at `sample` (at most
+    // renderPosition): the samples rendered from there on stay, the mix
+    // after them is cleared for the rows to come, and the window grows
+    // when those samples leave it no room for a row.
+    void keepFrom(std::uint32_t sample);
+    // Clears the mix from `sample` on (rows are added into it), which is
+    // where rendering goes on next (a resume point restored); a window then
+    // starts there.
+    void clearFrom(std::uint32_t sample);
+
     RenderOutput output;
     std::uint16_t tempo = 0;
     std::uint32_t samplesPerTick = 0;
@@ -146,10 +181,15 @@ private:
     // voice mixed in from sample tickStart on.
     void renderTick(int channel, std::uint32_t tickStart);
     void clearInstances();
+    // The buffers' length for a song of `songSamples` (windowSamples).
+    std::uint32_t bufferLength(std::uint32_t songSamples) const;
+    // Zeroes elements [from, to) of the mix buffers.
+    void clearMix(std::size_t from, std::size_t to);
 };
 
 // The player's row step: processes, renders and copies one row into
-// imageData (the WAV image's data area); false after the song's last row.
+// imageData (the WAV image's data area; none when null: the row stays in
+// the sequencer's buffers); false after the song's last row.
 bool stepRow(Sequencer& sequencer, std::int16_t* imageData, const RenderOutput& output);
 // Up to `rows` row steps at once: the same samples, lines and copies as that
 // many calls of stepRow, the rows' work overlapped (rendering by blocks on

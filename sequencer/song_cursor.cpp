@@ -1,5 +1,7 @@
 #include "sequencer/song_cursor.h"
 
+#include <algorithm>
+
 #include "synth/random.h"
 
 SongCursor::SongCursor(std::size_t resumeBudget, std::uint32_t resumeSpacing)
@@ -37,6 +39,7 @@ void SongCursor::start(const Song& song)
     nextRow_ = 0;
     more_ = timeline_->totalRows() > 0;
     renderedFrom_ = 0;
+    keptFrom_ = 0;
 }
 
 void SongCursor::startEdited(const Song& edited, const SongCursor& previous)
@@ -60,7 +63,9 @@ bool SongCursor::scout(std::uint32_t rows)
     if (more_ && furthest && furthest->row() > nextRow_) {
         restore(*furthest);  // the leader has been further on
     }
-    for (std::uint32_t rendered = 0; rendered < rows && step(); ++rendered) {
+    for (std::uint32_t rendered = 0; rendered < rows && more_; ++rendered) {
+        letGo(renderedTo());
+        step();
     }
     return more_;
 }
@@ -74,6 +79,7 @@ void SongCursor::restore(const ResumePoint& point)
     nextRow_ = point.row();
     more_ = nextRow_ < timeline_->totalRows();
     renderedFrom_ = point.sample();
+    keptFrom_ = point.sample();
 }
 
 void SongCursor::moveBefore(std::uint32_t row)
@@ -103,6 +109,7 @@ bool SongCursor::seekStep(std::uint32_t row, std::uint32_t rows)
     }
     moveBefore(row);
     for (std::uint32_t rendered = 0; rendered < rows && nextRow_ < row; ++rendered) {
+        letGo(renderedTo());
         step();
         // An edited song's render may have taken up points ahead.
         moveBefore(row);
@@ -110,10 +117,18 @@ bool SongCursor::seekStep(std::uint32_t row, std::uint32_t rows)
     return nextRow_ >= row;
 }
 
-void SongCursor::releaseSamples(std::uint32_t from, std::uint32_t to)
+void SongCursor::letGo(std::uint64_t sample)
 {
-    releasePages(sequencer_.mixBuffer, from, to);
-    releasePages(sequencer_.pcmBuffer, from, to);
+    keptFrom_ = std::min(std::max(keptFrom_, sample), renderedTo());
+}
+
+std::uint32_t SongCursor::makeRoom()
+{
+    const std::uint32_t rowSamples = timeline_->rowSamples();
+    if (more_ && sequencer_.windowSamples != 0 && sequencer_.room() < rowSamples) {
+        sequencer_.keepFrom(static_cast<std::uint32_t>(keptFrom_));
+    }
+    return sequencer_.room() / rowSamples;
 }
 
 bool SongCursor::chaseStep(const SongTimeline& playing, std::uint64_t heard, std::uint32_t rows)
@@ -124,8 +139,10 @@ bool SongCursor::chaseStep(const SongTimeline& playing, std::uint64_t heard, std
 
 bool SongCursor::stepRun(std::uint32_t rows)
 {
+    // A run ends where a resume point is due, or where the window ends.
+    const std::uint32_t fit = makeRoom();
     std::uint32_t run = 1;
-    while (run < rows && !trail_->due(nextRow_ + run)) {
+    while (run < rows && run < fit && !trail_->due(nextRow_ + run)) {
         ++run;
     }
     if (run == 1 || !more_) {
@@ -134,7 +151,7 @@ bool SongCursor::stepRun(std::uint32_t rows)
     leavePoint();
     setRandomState(noise_);
     more_ = false;  // until the rows are done (see more_)
-    more_ = stepRows(sequencer_, output_.samples, output_, run);
+    more_ = stepRows(sequencer_, nullptr, output_, run);
     noise_ = randomState();
     nextRow_ += run;
     rowsRendered_ += run;
@@ -146,10 +163,11 @@ bool SongCursor::step()
     if (!more_) {
         return false;
     }
+    makeRoom();
     leavePoint();
     setRandomState(noise_);
     more_ = false;  // until the row is done (see more_)
-    more_ = stepRow(sequencer_, output_.samples, output_);
+    more_ = stepRow(sequencer_, nullptr, output_);
     noise_ = randomState();
     ++nextRow_;
     ++rowsRendered_;

@@ -32,6 +32,12 @@ public:
     SongCursor& operator=(const SongCursor&) = delete;
 
     void setRenderThreads(unsigned threads) { sequencer_.setRenderThreads(threads); }
+    // From the next start on, renders into a window of at least `samples`
+    // samples and two rows (Sequencer::windowSamples) instead of whole-song
+    // buffers: the memory then stays the same however long the song. The
+    // samples stay there from where the caller last let go (letGo) up to
+    // renderedTo(). 0: whole-song buffers.
+    void setWindow(std::uint32_t samples) { sequencer_.windowSamples = samples; }
     void setRenderPath(RenderPath path) { sequencer_.renderPath = path; }
 #if VORNEL_STEREO
     // From the next start on, also renders the stereo sides (Sequencer::
@@ -103,16 +109,22 @@ public:
     SongPosition next() const { return timeline_->positionOfRow(nextRow()); }
 
     // The song's samples: those from renderedFrom() up to renderedTo() are
-    // rendered (since the last jump).
+    // rendered (since the last jump). samples() is the whole song's, in
+    // whole-song buffers; samplesAt() gives sample `sample` in a window as
+    // well, and the sequencer's other buffers lie as its at() says.
     const std::int16_t* samples() const { return output_.samples; }
+    const std::int16_t* samplesAt(std::uint64_t sample) const
+    {
+        return sequencer_.at(sequencer_.pcmBuffer, static_cast<std::uint32_t>(sample));
+    }
     std::uint64_t renderedFrom() const { return renderedFrom_; }
     std::uint64_t renderedTo() const { return sequencer_.copyPosition; }
     std::uint32_t totalSamples() const { return output_.sampleCount; }
-    // Gives the memory of samples [from, to) of both whole-song buffers back
-    // to the system (releasePages): a caller that has taken them, and reads
-    // none of them again before a jump renders them anew, keeps only what
-    // is still to come in memory.
-    void releaseSamples(std::uint32_t from, std::uint32_t to);
+    // With a window: the caller needs none of the samples before `sample`
+    // again (until a jump renders them anew), so the window may move past
+    // them. A seek, and scouting, let go of every row they render on the
+    // way.
+    void letGo(std::uint64_t sample);
 
     const ResumeTrail& resumePoints() const { return *trail_; }
     // Rows rendered since the cursor was made, silent ones included.
@@ -127,6 +139,9 @@ private:
     // Leaves a point before the next row when one is due, and takes up the
     // old song's points where an edit's render meets them.
     void leavePoint();
+    // Moves a window on when it has no room for the next row; returns the
+    // rows that fit.
+    std::uint32_t makeRoom();
 
     Sequencer sequencer_;
     RenderOutput output_;
@@ -146,5 +161,7 @@ private:
     // restores a point.
     bool more_ = false;
     std::uint64_t renderedFrom_ = 0;
+    // The first sample the caller still needs (letGo).
+    std::uint64_t keptFrom_ = 0;
     std::uint64_t rowsRendered_ = 0;
 };

@@ -8,11 +8,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "synth/allocation_failure.h"
 
 // An allocator for the whole-song buffers, which start as zeros and are
@@ -63,32 +58,3 @@ struct ZeroedAllocator {
 
 template <class T>
 using ZeroedVector = std::vector<T, ZeroedAllocator<T>>;
-
-// Gives the whole pages of elements [from, to) of a ZeroedVector back to the
-// system, which reads them as zeros again, as freshly allocated, and takes
-// memory for them only once something is written there again: so a reader
-// that has taken what it needs of a whole-song buffer keeps only the part
-// still to come in memory. Where the system cannot (not Linux), nothing
-// happens and the elements keep their values.
-template <class T>
-void releasePages(ZeroedVector<T>& vector, std::size_t from, std::size_t to)
-{
-#if defined(__linux__)
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    to = to < vector.size() ? to : vector.size();
-    if (from >= to) {
-        return;
-    }
-    const auto first = reinterpret_cast<std::uintptr_t>(vector.data() + from);
-    const auto end = reinterpret_cast<std::uintptr_t>(vector.data() + to);
-    const std::uintptr_t start = (first + page - 1) / page * page;
-    const std::uintptr_t stop = end / page * page;
-    if (stop > start) {
-        madvise(reinterpret_cast<void*>(start), stop - start, MADV_DONTNEED);
-    }
-#else
-    (void)vector;
-    (void)from;
-    (void)to;
-#endif
-}

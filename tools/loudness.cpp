@@ -34,52 +34,40 @@ Biquad highPass(double sampleRate)
     return {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / highPassQ + k * k) / a0};
 }
 
-class Section {
-public:
-    explicit Section(const Biquad& c) : c_(c) {}
-
-    double operator()(double x)
-    {
-        const double y = c_.b0 * x + c_.b1 * x1_ + c_.b2 * x2_ - c_.a1 * y1_ - c_.a2 * y2_;
-        x2_ = x1_;
-        x1_ = x;
-        y2_ = y1_;
-        y1_ = y;
-        return y;
-    }
-
-private:
-    Biquad c_;
-    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
-};
-
 double loudnessOf(double meanSquare) { return -0.691 + 10.0 * std::log10(meanSquare); }
 
 }  // namespace
 
 std::array<Biquad, 2> kWeighting(double sampleRate) { return {shelf(sampleRate), highPass(sampleRate)}; }
 
-double integratedLoudness(const std::int16_t* samples, std::size_t count, double sampleRate)
+LoudnessMeter::LoudnessMeter(double sampleRate)
+    : shelf_(shelf(sampleRate)),
+      highPass_(highPass(sampleRate)),
+      hop_(static_cast<std::size_t>(std::lround(sampleRate * 0.1)))
+{
+}
+
+void LoudnessMeter::add(const std::int16_t* samples, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i, ++added_) {
+        const double y = highPass_(shelf_(samples[i] / 32768.0));
+        if (added_ % hop_ == 0) {
+            steps_.push_back(0.0);
+        }
+        steps_.back() += y * y;
+    }
+}
+
+double LoudnessMeter::integrated() const
 {
     constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
-    const auto hop = static_cast<std::size_t>(std::lround(sampleRate * 0.1));
-    const std::size_t blockLength = 4 * hop;
-    if (count < blockLength) {
-        return minusInfinity;
-    }
-    // Squares of the weighted signal summed per 100 ms step; a block is
-    // four neighbouring steps.
-    const auto [first, second] = kWeighting(sampleRate);
-    Section shelfStage(first);
-    Section highPassStage(second);
-    std::vector<double> steps(count / hop, 0.0);
-    for (std::size_t i = 0; i < steps.size() * hop; ++i) {
-        const double y = highPassStage(shelfStage(samples[i] / 32768.0));
-        steps[i / hop] += y * y;
-    }
+    // Squares of the weighted signal summed per 100 ms step (whole steps
+    // only); a block is four neighbouring steps.
+    const std::size_t blockLength = 4 * hop_;
+    const std::size_t wholeSteps = added_ / hop_;
     std::vector<double> blocks;
-    for (std::size_t j = 0; j + 4 <= steps.size(); ++j) {
-        const double meanSquare = (steps[j] + steps[j + 1] + steps[j + 2] + steps[j + 3]) / blockLength;
+    for (std::size_t j = 0; j + 4 <= wholeSteps; ++j) {
+        const double meanSquare = (steps_[j] + steps_[j + 1] + steps_[j + 2] + steps_[j + 3]) / blockLength;
         if (meanSquare > 0 && loudnessOf(meanSquare) > -70.0) {
             blocks.push_back(meanSquare);
         }
@@ -101,4 +89,11 @@ double integratedLoudness(const std::int16_t* samples, std::size_t count, double
         }
     }
     return gatedCount == 0 ? minusInfinity : loudnessOf(gatedSum / static_cast<double>(gatedCount));
+}
+
+double integratedLoudness(const std::int16_t* samples, std::size_t count, double sampleRate)
+{
+    LoudnessMeter meter(sampleRate);
+    meter.add(samples, count);
+    return meter.integrated();
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One second-order section: y = b0 x + b1 x' + b2 x'' - a1 y' - a2 y''.
 struct Biquad {
@@ -20,7 +21,46 @@ struct Biquad {
 // high pass.
 std::array<Biquad, 2> kWeighting(double sampleRate);
 
-// The integrated loudness in LUFS of 16-bit samples (full scale 32768);
-// minus infinity when no block passes the gates: silence, or a signal
-// shorter than one 400 ms block.
+// One running section of a filter.
+class BiquadSection {
+public:
+    explicit BiquadSection(const Biquad& c) : c_(c) {}
+
+    double operator()(double x)
+    {
+        const double y = c_.b0 * x + c_.b1 * x1_ + c_.b2 * x2_ - c_.a1 * y1_ - c_.a2 * y2_;
+        x2_ = x1_;
+        x1_ = x;
+        y2_ = y1_;
+        y1_ = y;
+        return y;
+    }
+
+private:
+    Biquad c_;
+    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+// The integrated loudness of a signal that comes piece by piece: it keeps
+// the weighted squares of each 100 ms step (8 bytes per 4410 samples), not
+// the signal. Pieces of any length give what the whole signal gives.
+class LoudnessMeter {
+public:
+    explicit LoudnessMeter(double sampleRate);
+
+    // The next 16-bit samples (full scale 32768).
+    void add(const std::int16_t* samples, std::size_t count);
+    // In LUFS; minus infinity when no block passes the gates: silence, or
+    // a signal shorter than one 400 ms block.
+    double integrated() const;
+
+private:
+    BiquadSection shelf_;
+    BiquadSection highPass_;
+    std::size_t hop_;
+    std::size_t added_ = 0;  // samples
+    std::vector<double> steps_;  // squares summed per step, the last one perhaps partial
+};
+
+// The integrated loudness in LUFS of 16-bit samples (LoudnessMeter).
 double integratedLoudness(const std::int16_t* samples, std::size_t count, double sampleRate);

@@ -89,6 +89,10 @@ struct Summary {
     bool stereo = false;
 };
 
+// The samples a render holds at once, in the song cursor's window (and two
+// rows at least): runs of rows fit in it.
+constexpr std::uint32_t renderWindow = 1u << 19;
+
 std::uint64_t wrappedIn(const float* mix, std::size_t count, std::uint8_t masterVolume)
 {
     std::uint64_t wrapped = 0;
@@ -98,39 +102,91 @@ std::uint64_t wrappedIn(const float* mix, std::size_t count, std::uint8_t master
     return wrapped;
 }
 
-// The summary of the stereo samples [first, last) of a rendered song, which
-// go into `image` interleaved.
-Summary stereoSummary(const Sequencer& sequencer, std::ptrdiff_t first, std::ptrdiff_t last,
-                      std::vector<std::int16_t>& image)
+int peakOf(const std::int16_t* samples, std::size_t count)
 {
-    const auto count = static_cast<std::size_t>(last - first);
-    const std::int16_t* left = sequencer.pcmLeft.data() + first;
-    const std::int16_t* right = sequencer.pcmRight.data() + first;
-    image.resize(2 * count);
+    int peak = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        image[2 * i] = left[i];
-        image[2 * i + 1] = right[i];
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     }
-    Summary summary;
-    summary.stereo = true;
-    summary.samples = static_cast<std::uint32_t>(count);
-    for (std::int16_t s : image) {
-        summary.peak = std::max(summary.peak, std::abs(static_cast<int>(s)));
-    }
-    summary.loudness = integratedLoudness(left, count, static_cast<double>(sampleRate));
-    summary.rightLoudness = integratedLoudness(right, count, static_cast<double>(sampleRate));
-    const std::uint8_t masterVolume = sequencer.song->masterVolume;
-    summary.wrapped = wrappedIn(sequencer.mixLeft.data() + first, count, masterVolume) +
-                      wrappedIn(sequencer.mixRight.data() + first, count, masterVolume);
-    return summary;
+    return peak;
 }
+
+// Writes 16-bit samples little-endian whatever the host.
+bool writeSamples(OutputFile& file, const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& bytes)
+{
+    bytes.resize(2 * count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto value = static_cast<std::uint16_t>(samples[k]);
+        bytes[2 * k] = static_cast<std::uint8_t>(value);
+        bytes[2 * k + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    return file.write(bytes.data(), bytes.size());
+}
+
+// The samples of a render as they come, written to the file and summed up
+// into the summary.
+class RenderedSamples {
+public:
+    RenderedSamples(OutputFile& file, bool stereo)
+        : file_(file), left_(static_cast<double>(sampleRate)), right_(static_cast<double>(sampleRate))
+    {
+        summary.stereo = stereo;
+    }
+
+    // Takes samples [first, last) of the song from the cursor's window;
+    // false when the file cannot take them.
+    bool take(const SongCursor& cursor, std::uint32_t first, std::uint32_t last)
+    {
+        const Sequencer& sequencer = cursor.sequencer();
+        const std::size_t count = last - first;
+        const std::uint8_t masterVolume = sequencer.song->masterVolume;
+        summary.samples += static_cast<std::uint32_t>(count);
+        if (!summary.stereo) {
+            const std::int16_t* samples = cursor.samplesAt(first);
+            summary.peak = std::max(summary.peak, peakOf(samples, count));
+            left_.add(samples, count);
+            summary.wrapped += wrappedIn(sequencer.at(sequencer.mixBuffer, first), count, masterVolume);
+            return writeSamples(file_, samples, count, bytes_);
+        }
+        const std::int16_t* left = sequencer.at(sequencer.pcmLeft, first);
+        const std::int16_t* right = sequencer.at(sequencer.pcmRight, first);
+        frames_.resize(2 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            frames_[2 * i] = left[i];
+            frames_[2 * i + 1] = right[i];
+        }
+        summary.peak = std::max(summary.peak, peakOf(frames_.data(), frames_.size()));
+        left_.add(left, count);
+        right_.add(right, count);
+        summary.wrapped += wrappedIn(sequencer.at(sequencer.mixLeft, first), count, masterVolume) +
+                           wrappedIn(sequencer.at(sequencer.mixRight, first), count, masterVolume);
+        return writeSamples(file_, frames_.data(), frames_.size(), bytes_);
+    }
+
+    // The summary once every sample is taken.
+    const Summary& finish()
+    {
+        summary.loudness = left_.integrated();
+        summary.rightLoudness = summary.stereo ? right_.integrated() : 0.0;
+        return summary;
+    }
+
+    Summary summary;
+
+private:
+    OutputFile& file_;
+    LoudnessMeter left_;
+    LoudnessMeter right_;
+    std::vector<std::int16_t> frames_;
+    std::vector<std::uint8_t> bytes_;
+};
 
 // Renders the song with the players' row step, from its start (without
 // sound up to range.from, so that everything there is as in the whole
-// song), and keeps the samples from range.from to range.to in `image`
-// (stereo: left and right interleaved).
-Summary render(const Song& song, const SongRange& range, std::vector<std::int16_t>& image, bool showProgress,
-               bool stereo)
+// song), through a window of a few rows: the samples from range.from to
+// range.to go to `out` (stereo: left and right interleaved) as they are
+// rendered. False when the file cannot take them.
+bool render(const Song& song, const SongRange& range, RenderedSamples& out, bool showProgress, bool stereo)
 {
     // One pass from the start: no resume point would ever be used.
     SongCursor cursor(0);
@@ -139,6 +195,7 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     cursor.setRenderThreads(Sequencer::machineRenderThreads());
     cursor.setChannels(range.mix, false);
     cursor.setStereo(stereo);
+    cursor.setWindow(renderWindow);
     cursor.start(song);
     ProgressBar bar(showProgress);
     // Runs of rows keep both threads busy; the bar moves between them.
@@ -147,47 +204,20 @@ Summary render(const Song& song, const SongRange& range, std::vector<std::int16_
     while (cursor.renderedTo() < range.to) {
         bar.show(renderedPercent(static_cast<std::uint32_t>(cursor.renderedTo()), static_cast<std::uint32_t>(range.to)));
         const std::uint64_t rowsLeft = (range.to - cursor.renderedTo() + rowSamples - 1) / rowSamples;
+        const std::uint64_t before = cursor.renderedTo();
         if (!cursor.stepRun(static_cast<std::uint32_t>(std::min(rowsPerRun, rowsLeft)))) {
             break;
         }
-    }
-    bar.clear();
-    const auto first = static_cast<std::ptrdiff_t>(range.from);
-    const auto last = static_cast<std::ptrdiff_t>(range.to);
-    const Sequencer& sequencer = cursor.sequencer();
-    if (stereo) {
-        return stereoSummary(sequencer, first, last, image);
-    }
-    image.assign(cursor.samples() + first, cursor.samples() + last);
-
-    Summary summary;
-    summary.samples = static_cast<std::uint32_t>(image.size());
-    for (std::int16_t s : image) {
-        summary.peak = std::max(summary.peak, std::abs(static_cast<int>(s)));
-    }
-    summary.loudness = integratedLoudness(image.data(), image.size(), static_cast<double>(sampleRate));
-    summary.wrapped = wrappedIn(sequencer.mixBuffer.data() + first, static_cast<std::size_t>(last - first),
-                                song.masterVolume);
-    return summary;
-}
-
-bool writeSamples(OutputFile& file, const std::vector<std::int16_t>& image)
-{
-    // Little-endian whatever the host, a block at a time.
-    constexpr std::size_t blockSamples = 1 << 16;
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t first = 0; first < image.size(); first += blockSamples) {
-        const std::size_t count = std::min(blockSamples, image.size() - first);
-        bytes.resize(2 * count);
-        for (std::size_t k = 0; k < count; ++k) {
-            const auto value = static_cast<std::uint16_t>(image[first + k]);
-            bytes[2 * k] = static_cast<std::uint8_t>(value);
-            bytes[2 * k + 1] = static_cast<std::uint8_t>(value >> 8);
-        }
-        if (!file.write(bytes.data(), bytes.size())) {
+        const std::uint64_t first = std::max(before, range.from);
+        const std::uint64_t last = std::min(cursor.renderedTo(), range.to);
+        if (last > first &&
+            !out.take(cursor, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last))) {
+            bar.clear();
             return false;
         }
+        cursor.letGo(cursor.renderedTo());
     }
+    bar.clear();
     return true;
 }
 
@@ -202,27 +232,27 @@ bool renderInto(const std::string& out, const std::string& label, const Song& so
         std::cerr << file.error() << '\n';
         return false;
     }
-    std::vector<std::int16_t> image;
     const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) != 0;
-    Summary summary;
-    try {
-        summary = render(song, range, image, showProgress, arguments.stereo);
-    } catch (const std::bad_alloc&) {
-        std::cerr << label << ": not enough memory to render the song\n";
-        return false;
-    }
-
+    // The header first: the length is known before a sample is rendered.
+    const auto samples = static_cast<std::uint32_t>(range.to - range.from);
     if (!arguments.raw) {
-        const auto header = summary.stereo ? stereoWavHeader(summary.samples) : wavHeader(summary.samples);
+        const auto header = arguments.stereo ? stereoWavHeader(samples) : wavHeader(samples);
         if (!file.write(header.data(), header.size())) {
             std::cerr << file.error() << '\n';
             return false;
         }
     }
-    if (!writeSamples(file, image) || !file.commit()) {
-        std::cerr << file.error() << '\n';
+    RenderedSamples rendered(file, arguments.stereo);
+    try {
+        if (!render(song, range, rendered, showProgress, arguments.stereo) || !file.commit()) {
+            std::cerr << file.error() << '\n';
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        std::cerr << label << ": not enough memory to render the song\n";
         return false;
     }
+    const Summary& summary = rendered.finish();
 
     // Standard output carries the sound when OUT is "-".
     std::ostream& report = out == "-" ? std::cerr : std::cout;
@@ -270,7 +300,7 @@ int renderCommand(const RenderArguments& arguments)
     }
     LoadedSong input;
     std::string error;
-    if (!loadRenderableSongFile(arguments.song, input, error)) {
+    if (!loadRenderableSongFile(arguments.song, input, error, false, renderWindow)) {
         std::cerr << error << '\n';
         return 1;
     }

@@ -3,12 +3,15 @@
 #include "player/memory_budget.h"
 #include "tools/library_location.h"
 
-bool loadRenderableSongFile(const std::string& path, LoadedSong& input, std::string& error, bool stereo)
+bool loadRenderableSongFile(const std::string& path, LoadedSong& input, std::string& error, bool stereo,
+                            std::uint32_t windowSamples)
 {
     if (!loadPlayableSongFile(path, input, error, &toolLibrary())) {
         return false;
     }
-    const std::string shortage = memoryShortage(renderMemoryNeed(*input.song, stereo), systemMemoryAvailable());
+    const RenderMemoryNeed need =
+        windowSamples == 0 ? renderMemoryNeed(*input.song, stereo) : streamMemoryNeed(*input.song, windowSamples);
+    const std::string shortage = memoryShortage(need, systemMemoryAvailable());
     if (!shortage.empty()) {
         error = input.name + ": " + shortage;
         return false;

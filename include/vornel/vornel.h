@@ -44,22 +44,23 @@
  * the machine has two cores a render shares its work with one helper
  * thread of the library's.
  *
- * Memory. An open song renders row by row into buffers that span the
- * whole song's address space (6 bytes a sample) but hold memory only for
- * what is rendered and not yet handed out: what a render hands out is given
- * back to the system in steps of about 1.5 MB. So an open song takes some
- * 20 MB however long it is (a 64-minute song streamed in pieces of 4096
- * samples: under 20 MB), plus its resume points (at most 32 MiB; they make
- * a seek fast) and the copies of its instruments that play. Where the
- * system cannot take memory back (not Linux), the rendered samples stay,
- * about 6 bytes a sample (33 MB for a two-minute song).
+ * Memory. An open song renders a few rows at a time into a window of at
+ * least 65536 samples and two rows, and hands each out before the window
+ * moves on: it never holds the whole song, so its memory does not grow
+ * with the song's length. The window takes 6 bytes a sample (some 400 kB
+ * at ordinary tempos; at the slowest tempo two rows of 15 s, 8 MB), 18
+ * once stereo is asked for; besides come the working memory for a row,
+ * its resume points (at most 32 MiB; they make a seek fast) and the copies
+ * of its instruments that play. A 64-minute song at the slowest tempo,
+ * streamed in pieces of 4096 samples, takes under 20 MB.
  *
  * Channels are numbered 1 to VORNEL_CHANNELS, as a musician sees them.
  *
  * libvornel_tiny.a gives this header with the size-first engine: the same
  * samples, rendered sample by sample on the caller's thread (5 to 9 times
  * real time rather than 100 and more), no resume points (a seek renders
- * from the song's start), and neither exceptions nor the C++ library.
+ * from the song's start), a window of at least 16384 samples and two rows,
+ * and neither exceptions nor the C++ library.
  */
 #ifndef VORNEL_VORNEL_H
 #define VORNEL_VORNEL_H
@@ -201,7 +202,7 @@ ptrdiff_t vornel_render_frames(vornel_song* song, void* frames, size_t count, vo
  * moves it. So a song without pan gives two sides each equal, sample for
  * sample, to vornel_render's output, and no side is louder than the mono
  * mix. The first stereo call renders the song again up to its place (the
- * sides are kept from then on, some 12 more bytes a sample).
+ * sides are rendered from then on, 12 more bytes a sample of the window).
  */
 ptrdiff_t vornel_render_stereo(vornel_song* song, int16_t* frames, size_t count);
 

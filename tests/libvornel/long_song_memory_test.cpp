@@ -1,9 +1,9 @@
-// A long song streamed through the library in small pieces keeps to a
-// small part of its memory: what has been handed out goes back to the
-// system. About an hour of sound, whose whole-song buffers take a gigabyte
-// of address space, is rendered through while the process's resident
-// memory is watched. (Not under the sanitizers, whose allocators keep
-// memory their own way.)
+// A long song streamed through the library in small pieces keeps to the
+// memory of its window, whatever its length: about an hour of sound, whose
+// whole song would take a gigabyte and more, is rendered through while the
+// process's resident memory is watched; after its first quarter (a song of
+// 16 minutes) it grows no more. (Not under the sanitizers, whose
+// allocators keep memory their own way.)
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,7 @@ volume 200
     std::vector<std::int16_t> samples(4096);
     std::uint64_t done = 0;
     long highest = before;
+    long highestInFirstQuarter = before;
     for (std::uint32_t call = 0;; ++call) {
         const ptrdiff_t got = vornel_render(song, samples.data(), samples.size());
         ASSERT_GE(got, 0);
@@ -75,13 +76,18 @@ volume 200
         done += static_cast<std::uint64_t>(got);
         if (call % 512 == 0) {
             highest = std::max(highest, residentKilobytes());
+            if (done <= length / 4) {
+                highestInFirstQuarter = highest;
+            }
         }
     }
     EXPECT_EQ(done, length);
     const double grownMegabytes = (highest - before) / 1024.0;
-    std::printf("a song of %u samples (%.0f minutes; its whole-song buffers %.0f MB) streamed in pieces of 4096: "
-                "resident memory grew by %.1f MB at most\n",
-                length, length / 44100.0 / 60.0, wholeSongMegabytes, grownMegabytes);
+    const double laterMegabytes = (highest - highestInFirstQuarter) / 1024.0;
+    std::printf("a song of %u samples (%.0f minutes; its whole-song buffers would take %.0f MB) streamed in "
+                "pieces of 4096: resident memory grew by %.1f MB at most, %.1f MB of it after the first quarter\n",
+                length, length / 44100.0 / 60.0, wholeSongMegabytes, grownMegabytes, laterMegabytes);
     EXPECT_LT(grownMegabytes, 64.0);
+    EXPECT_LT(laterMegabytes, 2.0) << "the memory grows with the song's length";
     vornel_close(song);
 }

@@ -412,8 +412,14 @@ std::string pannedPatterns()
     return text;
 }
 
-// The engine's stereo render of the whole song, interleaved.
-std::vector<std::int16_t> engineStereo(const std::vector<std::uint8_t>& block)
+// The whole song as the engine renders it in whole-song buffers: mono and
+// stereo (interleaved), 16-bit and as the library's floats.
+struct WholeSong {
+    std::vector<std::int16_t> mono, stereo;
+    std::vector<float> monoFloats, stereoFloats;
+};
+
+WholeSong engineWhole(const std::vector<std::uint8_t>& block)
 {
     SongReader reader(block.data(), static_cast<std::uint32_t>(block.size()));
     const auto song = readSong(reader);
@@ -423,12 +429,24 @@ std::vector<std::int16_t> engineStereo(const std::vector<std::uint8_t>& block)
     const RenderOutput output = sequencer.start(*song);
     while (stepRow(sequencer, output.samples, output)) {
     }
-    std::vector<std::int16_t> frames;
+    const auto toFloat = [&](float mix) {
+        return static_cast<float>(static_cast<double>(mix) * song->masterVolume / 255.0);
+    };
+    WholeSong whole;
     for (std::uint32_t i = 0; i < output.sampleCount; ++i) {
-        frames.push_back(sequencer.pcmLeft[i]);
-        frames.push_back(sequencer.pcmRight[i]);
+        whole.mono.push_back(sequencer.pcmBuffer[i]);
+        whole.monoFloats.push_back(toFloat(sequencer.mixBuffer[i]));
+        whole.stereo.insert(whole.stereo.end(), {sequencer.pcmLeft[i], sequencer.pcmRight[i]});
+        whole.stereoFloats.insert(whole.stereoFloats.end(),
+                                  {toFloat(sequencer.mixLeft[i]), toFloat(sequencer.mixRight[i])});
     }
-    return frames;
+    return whole;
+}
+
+// The engine's stereo render of the whole song, interleaved.
+std::vector<std::int16_t> engineStereo(const std::vector<std::uint8_t>& block)
+{
+    return engineWhole(block).stereo;
 }
 
 }  // namespace
@@ -471,5 +489,120 @@ TEST(VornelLibrary, RendersStereoFromAnyPlaceAsTheEngineDoes)
     for (std::size_t i = 0; i < samplesPerRow; ++i) {
         ASSERT_EQ(std::memcmp(&sideFloats[2 * i], &monoFloats[i], sizeof(float)), 0) << "left " << i;
         ASSERT_EQ(std::memcmp(&sideFloats[2 * i + 1], &monoFloats[i], sizeof(float)), 0) << "right " << i;
+    }
+}
+
+namespace {
+
+// A song of 512 rows (some 38 seconds, many times the window an open song
+// renders into): four patterns of noise and tones that pan and slide,
+// played twice.
+std::string longSong()
+{
+    std::string text = R"(
+instrument 1 = amplify gain=0.3 {
+  0: adsr attack=10 decay=900 sustain=0.3 release=400 { 0: noise amplitude=0.6 }
+}
+instrument 2 = amplify gain=0.3 {
+  0: adsr attack=50 decay=2000 sustain=0.5 release=3000 {
+    0: osc saw freq=440 h1=1 h2=0.5 h3=0.25 { 1: pitch }
+  }
+}
+)";
+    const char* notes[] = {"C-4", "E-4", "G-3", "A-4", "D-5"};
+    const char* pans[] = {"P00", "P40", "P80", "PC0", "PFF"};
+    for (int pattern = 0; pattern < 4; ++pattern) {
+        text += "pattern " + std::to_string(pattern) + " rows=64\n";
+        for (int row = 0; row < 64; row += 3 + pattern) {
+            const int k = row + pattern;
+            text += (row < 10 ? "0" : "") + std::to_string(row) + " | " + notes[k % 5] + " 0" +
+                    std::to_string(1 + k % 2) + " " + pans[k % 5] + " | " + notes[(k + 2) % 5] + " 02 H24 | " +
+                    (k % 4 == 0 ? "===" : std::string(notes[(k + 1) % 5]) + " 01 " + pans[(k + 3) % 5]) + "\n";
+        }
+    }
+    return text + "order 0 1 2 3 0 1 2 3\ntempo 200\nvolume 230\n";
+}
+
+template <class T>
+bool sameBitsAll(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+}  // namespace
+
+TEST(VornelLibrary, ALongSongInOddPiecesIsTheWholeRenderInEveryForm)
+{
+    const auto block = blockFromText(longSong());
+    const WholeSong whole = engineWhole(block);
+    ASSERT_EQ(whole.mono.size(), 512u * 6u * 551u);
+    struct Form {
+        const char* name;
+        vornel_format format;
+        int channels;
+    };
+    const Form forms[] = {{"mono 16-bit", VORNEL_FORMAT_INT16, 1},
+                          {"mono float", VORNEL_FORMAT_FLOAT, 1},
+                          {"stereo 16-bit", VORNEL_FORMAT_INT16, 2},
+                          {"stereo float", VORNEL_FORMAT_FLOAT, 2}};
+    // Renders `count` frames (fewer at the end) in pieces of `piece` into
+    // the form's values.
+    const auto render = [](vornel_song* song, const Form& form, std::size_t count, std::size_t piece,
+                           std::vector<std::int16_t>& shorts, std::vector<float>& floats) {
+        const std::size_t values = count * static_cast<std::size_t>(form.channels);
+        shorts.assign(form.format == VORNEL_FORMAT_INT16 ? values : 0, 0);
+        floats.assign(form.format == VORNEL_FORMAT_FLOAT ? values : 0, 0.0f);
+        std::size_t done = 0;
+        while (done < count) {
+            void* at = form.format == VORNEL_FORMAT_INT16
+                           ? static_cast<void*>(shorts.data() + done * static_cast<std::size_t>(form.channels))
+                           : static_cast<void*>(floats.data() + done * static_cast<std::size_t>(form.channels));
+            const ptrdiff_t got =
+                vornel_render_frames(song, at, std::min(piece, count - done), form.format, form.channels);
+            if (got <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        shorts.resize(form.format == VORNEL_FORMAT_INT16 ? done * static_cast<std::size_t>(form.channels) : 0);
+        floats.resize(form.format == VORNEL_FORMAT_FLOAT ? done * static_cast<std::size_t>(form.channels) : 0);
+    };
+    const auto expected = [&](const Form& form, std::size_t from, std::size_t count, std::vector<std::int16_t>& shorts,
+                              std::vector<float>& floats) {
+        const auto c = static_cast<std::size_t>(form.channels);
+        const auto& s = form.channels == 1 ? whole.mono : whole.stereo;
+        const auto& f = form.channels == 1 ? whole.monoFloats : whole.stereoFloats;
+        const std::size_t end = std::min(s.size(), (from + count) * c);
+        shorts = form.format == VORNEL_FORMAT_INT16 ? slice(s, from * c, end - from * c) : std::vector<std::int16_t>{};
+        floats = form.format == VORNEL_FORMAT_FLOAT ? std::vector<float>(f.begin() + static_cast<long>(from * c),
+                                                                          f.begin() + static_cast<long>(end))
+                                                    : std::vector<float>{};
+    };
+    for (const Form& form : forms) {
+        // Pieces inside a row, of a row and a bit, and longer than the
+        // window; then seeks back and forth, each followed by a stretch
+        // that crosses several windows.
+        for (std::size_t piece : {std::size_t{1237}, std::size_t{6 * 551 + 7}, std::size_t{200001}}) {
+            OpenSong song(block);
+            std::vector<std::int16_t> shorts, wantShorts;
+            std::vector<float> floats, wantFloats;
+            render(song.song, form, whole.mono.size() + 9, piece, shorts, floats);
+            expected(form, 0, whole.mono.size(), wantShorts, wantFloats);
+            EXPECT_TRUE(sameBitsAll(shorts, wantShorts) && sameBitsAll(floats, wantFloats))
+                << form.name << ", the whole song in pieces of " << piece;
+            struct Place {
+                unsigned order;
+                unsigned row;
+            };
+            for (const Place place : {Place{5, 17}, Place{1, 3}, Place{7, 63}, Place{0, 0}, Place{3, 40}}) {
+                ASSERT_EQ(vornel_seek(song.song, place.order, place.row), VORNEL_OK);
+                const std::size_t from = (64u * place.order + place.row) * 6u * 551u;
+                render(song.song, form, 150000, piece, shorts, floats);
+                expected(form, from, 150000, wantShorts, wantFloats);
+                EXPECT_TRUE(sameBitsAll(shorts, wantShorts) && sameBitsAll(floats, wantFloats))
+                    << form.name << ", pieces of " << piece << ", after a seek to " << place.order << ":"
+                    << place.row;
+            }
+        }
     }
 }
