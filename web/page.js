@@ -26,7 +26,7 @@ import {OrderList} from './order_list.js';
 import './page_api.js';
 import {hear, pageKey, pianoKey, setEditing, setOctave, textKey} from './page_keys.js';
 import {
-  $, doc, grid, levels, piano, SAMPLE_RATE, say, setParts, settings, state, textBox, view,
+  $, doc, grid, levels, piano, sampleRate, say, setParts, setSampleRate, settings, state, textBox, view,
 } from './page_state.js';
 import {Piano} from './piano.js';
 import {loadSong} from './player_song.js';
@@ -44,7 +44,7 @@ import {pause, play, playFrom, playPattern, seek, setLoop, stop} from './transpo
 import {exportWav} from './wav_export.js';
 
 const EDIT_DELAY = 350;  // ms of quiet typing in the text box before it is compiled
-const STARTING_LEAD = 3 * SAMPLE_RATE;  // samples the player has in hand while the page starts
+const STARTING_SECONDS = 3;  // the sound the player has in hand while the page starts
 
 function makeParts() {
   setParts({
@@ -172,6 +172,7 @@ async function start() {
 }
 
 async function playFirstSong(text, kept) {
+  setSampleRate((await player.request({type: 'sample-rate'})).sampleRate);
   // A song that takes instruments from the library waits for it.
   if (/\blibrary\s+"/.test(text)) player.request({type: 'library', instruments: await libraryInstruments()});
   // The song loads while the sound output starts.
@@ -200,7 +201,7 @@ async function playFirstSong(text, kept) {
 
 // The editor's reader, the library and the piano, once the song sounds.
 async function startEditor(text) {
-  await player.request({type: 'lead', samples: STARTING_LEAD});
+  await player.request({type: 'lead', samples: STARTING_SECONDS * sampleRate});
   await startSongText();
   shareLibrary(await libraryInstruments());
   readText();

@@ -2,7 +2,7 @@
 
 import {changeChannel} from './channel_header.js';
 import {theRenderer} from './engine_link.js';
-import {errorText, piano, SAMPLE_RATE, state, textBox} from './page_state.js';
+import {errorText, piano, sampleRate, state, textBox} from './page_state.js';
 import {compileNow, recordTyping, redo, setText, undo} from './song_document.js';
 import {openSong} from './song_files.js';
 import {audio, captured, heardAt} from './sound_output.js';
@@ -61,7 +61,7 @@ window.vornel = {
   // accepted edit or song loaded).
   position: () => ({
     order: state.position.order, row: state.position.row,
-    seconds: state.position.sample / SAMPLE_RATE, playing: state.playing, revision: state.position.song,
+    seconds: state.position.sample / sampleRate, playing: state.playing, revision: state.position.song,
   }),
   // What leaves the sound output from now on (tests), until capture(false):
   // the song's rows and the output's blocks, into `captured`.

@@ -6,7 +6,12 @@
 import {History} from './history.js';
 import {hideToast, toastUnlessSeen} from './toast.js';
 
-export const SAMPLE_RATE = 44100;
+// The engine's sample rate, which the page asks of it as it starts.
+export let sampleRate = 0;
+
+export function setSampleRate(rate) {
+  sampleRate = rate;
+}
 
 export const $ = (id) => document.getElementById(id);
 

@@ -4,13 +4,13 @@
 // and (for tests) what it played.
 
 import {player} from './engine_link.js';
-import {$, piano, SAMPLE_RATE, state} from './page_state.js';
+import {$, piano, sampleRate, state} from './page_state.js';
 import {showPlaying, showPosition, showSong} from './status.js';
 
 export let audio = null;  // {context, node, analyser}
 
 export async function startAudio() {
-  const context = new AudioContext({sampleRate: SAMPLE_RATE, latencyHint: 'interactive'});
+  const context = new AudioContext({sampleRate, latencyHint: 'interactive'});
   await context.audioWorklet.addModule('worklet.js');
   const node = new AudioWorkletNode(context, 'vornel-output', {numberOfInputs: 0, outputChannelCount: [1]});
   const analyser = context.createAnalyser();

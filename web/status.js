@@ -2,10 +2,10 @@
 // row, time), the grid and the order list following the song heard, the
 // song read from the text, the instrument chosen and the play button.
 
-import {$, doc, grid, instruments, orderList, SAMPLE_RATE, settings, state, view} from './page_state.js';
+import {$, doc, grid, instruments, orderList, sampleRate, settings, state, view} from './page_state.js';
 
 export function formatTime(samples) {
-  const tenths = Math.floor(samples / (SAMPLE_RATE / 10));
+  const tenths = Math.floor(samples / (sampleRate / 10));
   const seconds = Math.floor(tenths / 10);
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}.${tenths % 10}`;
 }
