@@ -51,6 +51,7 @@ async function handle(request) {
     lead: setLead,
     library: takeLibrary,
     measure: measureWhole,
+    'sample-rate': () => ({sampleRate: engine._vornel_sample_rate()}),
   }[request.type](request);
   if (answer) postMessage({id: request.id, ok: true, ...answer});
 }

@@ -1,5 +1,5 @@
 // The page's sound output: plays the rows that the engine worker renders,
-// in order, at 44100 samples a second. The worker sends them through a
+// in order, at the engine's sample rate. The worker sends them through a
 // port of its own (so a busy page cannot hold them up); the page starts,
 // pauses and flushes the stream through the node's port.
 //
