@@ -48,8 +48,8 @@ protected:
         return "The vornel synthesizer's instruments, played from MIDI keys: eight notes at once.";
     }
     const char* getMaker() const override { return "vornel"; }
-    const char* getHomePage() const override { return "https://example.invalid/vornel"; }
-    const char* getLicense() const override { return "MIT"; }
+    // The project states no licence yet; the plugin claims none.
+    const char* getLicense() const override { return "unspecified"; }
     uint32_t getVersion() const override { return d_version(0, 1, 0); }
     int64_t getUniqueId() const override { return d_cconst('V', 'r', 'n', 'l'); }
 
@@ -121,6 +121,9 @@ protected:
     void setState(const char* key, const char* value) override
     {
         const std::string name(key);
+        if (value[0] == '\0') {
+            return;  // nothing chosen (a saved state keeps the text, not the file)
+        }
         if (name == "song-file") {
             std::ifstream file(value, std::ios::binary);
             if (!file) {
