@@ -17,39 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "plugin/instrument_choice.h"
 #include "plugin/live_voices.h"
-#include "synth/same_bits.h"
+#include "plugin_keys.h"
 
 namespace {
 
-constexpr std::uint32_t total = 16000;
-
-// Several notes at once, a key pressed again while held, a ninth note that
-// takes the oldest note's voice, notes starting and ending anywhere in a
-// block.
-const std::vector<LiveEvent> keyEvents = {
-    {0, LiveEvent::Kind::noteOn, 60, 100},    {0, LiveEvent::Kind::noteOn, 64, 127},
-    {777, LiveEvent::Kind::noteOn, 67, 64},   {3000, LiveEvent::Kind::noteOff, 60, 0},
-    {5000, LiveEvent::Kind::noteOn, 60, 127}, {6001, LiveEvent::Kind::noteOn, 71, 90},
-    {6001, LiveEvent::Kind::noteOn, 72, 90},  {6002, LiveEvent::Kind::noteOn, 74, 90},
-    {6003, LiveEvent::Kind::noteOn, 76, 90},  {6099, LiveEvent::Kind::noteOn, 77, 90},
-    {9001, LiveEvent::Kind::noteOn, 79, 100}, {9001, LiveEvent::Kind::noteOn, 72, 64},
-    {12000, LiveEvent::Kind::noteOff, 79, 0}, {12345, LiveEvent::Kind::noteOff, 64, 0},
-};
-
-// The plugin's default instrument, rendered by the engine in one piece.
-std::vector<float> engineRender()
-{
-    InstrumentChoice choice;
-    const int index = choice.libraryIndex("keys-epiano");
-    EXPECT_GE(index, 0);
-    LiveVoices voices;
-    std::vector<float> mix(total);
-    voices.process(keyEvents.data(), static_cast<std::uint32_t>(keyEvents.size()),
-                   choice.library(static_cast<std::size_t>(index)), mix.data(), total);
-    return mix;
-}
+constexpr std::uint32_t total = keysLength;
 
 const clap_host_t host = {
     CLAP_VERSION,
@@ -156,8 +129,8 @@ std::vector<std::vector<float>> pluginRender(const clap_plugin_factory_t& factor
             buffers.push_back({pointers[p].data(), nullptr, ports[p], 0, 0});
         }
         events.notes.clear();
-        for (; next < keyEvents.size() && keyEvents[next].frame < start + frames; ++next) {
-            const LiveEvent& key = keyEvents[next];
+        for (; next < pluginKeys.size() && pluginKeys[next].frame < start + frames; ++next) {
+            const LiveEvent& key = pluginKeys[next];
             const bool on = key.kind == LiveEvent::Kind::noteOn;
             events.notes.push_back({{sizeof(clap_event_note_t), key.frame - start, CLAP_CORE_EVENT_SPACE_ID,
                                      static_cast<std::uint16_t>(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF), 0},
@@ -171,17 +144,6 @@ std::vector<std::vector<float>> pluginRender(const clap_plugin_factory_t& factor
     plugin->stop_processing(plugin.operator->());
     plugin->deactivate(plugin.operator->());
     return heard;
-}
-
-// The first sample where `heard` is not `expected` bit for bit, or its size.
-std::size_t firstDifference(const std::vector<float>& heard, const std::vector<float>& expected)
-{
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        if (i >= expected.size() || !sameBits(heard[i], expected[i])) {
-            return i;
-        }
-    }
-    return heard.size();
 }
 
 }  // namespace
@@ -198,7 +160,7 @@ TEST(ClapPlugin, PlaysKeysAsTheEngineDoesInBlocksOfAnySize)
     ASSERT_EQ(factory->get_plugin_count(factory), 1u);
     EXPECT_STREQ(factory->get_plugin_descriptor(factory, 0)->id, "vornel.instrument");
 
-    const std::vector<float> expected = engineRender();
+    const std::vector<float> expected = engineKeysRender();
     ASSERT_NE(std::count_if(expected.begin(), expected.end(), [](float x) { return x != 0.0f; }), 0);
     for (const std::uint32_t blockSize : {1u, 100u, 4096u}) {
         SCOPED_TRACE(testing::Message() << "blocks of " << blockSize);
