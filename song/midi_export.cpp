@@ -6,6 +6,7 @@
 
 #include "song/midi_import.h"
 #include "song/midi_instruments.h"
+#include "song/midi_notes.h"
 #include "song/song_limits.h"
 #include "synth/sample_rate.h"
 
@@ -131,7 +132,7 @@ bool writeChannel(const Song& song, const std::vector<std::string>& names, int c
             if (instrument < 1 || instrument > song.instruments.size() || !song.instruments[instrument - 1]) {
                 continue;  // acts as a cut
             }
-            if (cell.note + 12 > 127) {
+            if (cell.note + midiKeyOffset > 127) {
                 ++counts.aboveRange;
                 continue;
             }
@@ -143,7 +144,7 @@ bool writeChannel(const Song& song, const std::vector<std::string>& names, int c
                 }
             }
             const auto velocity = static_cast<std::uint8_t>(std::max<std::uint32_t>(1, (volume * 127 * 2 + 255) / 510));
-            const auto key = static_cast<std::uint8_t>(cell.note + 12);
+            const auto key = static_cast<std::uint8_t>(cell.note + midiKeyOffset);
             track.event(tick, {static_cast<std::uint8_t>(0x90 | midiChannel), key, velocity});
             sounding = key;
             any = true;

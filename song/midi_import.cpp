@@ -7,6 +7,7 @@
 #include <set>
 
 #include "song/midi_instruments.h"
+#include "song/midi_notes.h"
 #include "song/song.h"
 #include "song/song_limits.h"
 #include "song/song_text.h"
@@ -347,11 +348,11 @@ private:
                 note.instrument = drum->instrument;
                 note.songNote = static_cast<std::uint8_t>(drum->note);
             } else {
-                if (note.key < 12 + lowestNote) {
+                if (note.key < midiKeyOffset + lowestNote) {
                     ++result_.droppedOutOfRange;
                     continue;
                 }
-                note.songNote = static_cast<std::uint8_t>(note.key - 12);  // A-4 is 57 in a song, 69 in MIDI
+                note.songNote = static_cast<std::uint8_t>(note.key - midiKeyOffset);
                 note.instrument = options_.instruments[note.channel].empty()
                                       ? instrumentForProgram(note.program)
                                       : std::string_view(options_.instruments[note.channel]);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sequencer/release_voice.h"
 #include "song/song_reader.h"
 
 bool JamVoices::load(const std::uint8_t* block, std::size_t size)
@@ -69,17 +68,10 @@ bool JamVoices::next(Voice& voice, float& term)
     if (!voice.state.released) {
         return true;
     }
-    voice.silentRun = term == 0.0f ? voice.silentRun + 1 : 0;
-    voice.releasedFor += 1;
-    if (voice.fadeRemaining < 0 && voice.releasedFor >= longestRelease) {
-        voice.fadeRemaining = ReleaseVoice::fadeLength;
-    }
-    if (voice.fadeRemaining >= 0) {
-        const double gain = static_cast<double>(voice.fadeRemaining) / ReleaseVoice::fadeLength;
-        term = static_cast<float>(static_cast<double>(term) * gain * gain);
-        voice.fadeRemaining -= 1;
-    }
-    return voice.silentRun < silenceToEnd && voice.fadeRemaining != 0;
+    double faded = term;
+    const bool going = voice.keyRelease.next(faded);
+    term = static_cast<float>(faded);
+    return going;
 }
 
 bool JamVoices::render(std::uint32_t id, float* mix, std::uint32_t count)

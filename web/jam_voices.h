@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "sequencer/key_release.h"
 #include "sequencer/note_state.h"
 #include "song/song.h"
 
@@ -18,11 +19,8 @@
 // a worker of its own).
 class JamVoices {
 public:
-    // A released voice ends after this many samples of silence, and at the
-    // latest after `longestRelease` samples, faded out over the release
-    // voices' fade.
-    static constexpr std::uint32_t silenceToEnd = 4410;
-    static constexpr std::uint32_t longestRelease = 441000;
+    // A released voice ends as KeyRelease ends a key's note.
+    static constexpr std::uint32_t silenceToEnd = KeyRelease::silenceToEnd;
     static constexpr std::size_t maxVoices = 32;
 
     JamVoices() = default;
@@ -54,9 +52,7 @@ private:
         std::uint32_t id = 0;
         InstrumentTree instance;
         NoteState state;
-        std::uint32_t silentRun = 0;  // samples of 0 since the release
-        std::uint32_t releasedFor = 0;
-        std::int32_t fadeRemaining = -1;  // counting down once the release lasts too long
+        KeyRelease keyRelease;
     };
 
     Voice* find(std::uint32_t id) const;
