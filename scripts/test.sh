@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds vornel and runs every test: the normal build (warnings as errors),
+# Builds vornel and runs every test: the normal build (warnings as errors,
+# with the instrument plugin),
 # the same tests under the address and undefined-behaviour sanitizers, what
 # runs on more than one thread under ThreadSanitizer (scripts/tsan.sh), the
 # fuzz targets over their whole corpus and then fuzzing for a minute each,
@@ -15,9 +16,10 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== build and test"
-# Tests and benchmarks on: scripts/play.sh may have configured build/
-# without them.
-cmake -S . -B build -G Ninja -DVORNEL_WERROR=ON -DVORNEL_TESTS=ON -DVORNEL_BENCHMARKS=ON
+# Tests, benchmarks and the plugin on: scripts/play.sh may have configured
+# build/ without them. The plugin's own hosts load the built LV2 and CLAP
+# modules in the ctest run.
+cmake -S . -B build -G Ninja -DVORNEL_WERROR=ON -DVORNEL_TESTS=ON -DVORNEL_BENCHMARKS=ON -DVORNEL_PLUGIN=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
